@@ -1,0 +1,51 @@
+#include "deck.h"
+
+#include "numfmt.h"
+
+namespace deck {
+
+bool LineReader::next() { return std::fgets(line_, kBufferSize, in_) != nullptr; }
+
+Seek seekBlock(LineReader& reader, const char* keyword) {
+  if (!reader.next()) return Seek::noLine;
+  while (!reader.contains(keyword)) {
+    if (!reader.next()) return Seek::ended;
+  }
+  return Seek::found;
+}
+
+void writeText(FILE* out, const char* text) { std::fputs(text, out); }
+
+void writeNode(FILE* out, int number, double x, double y, double z) {
+  char buf[numfmt::kRecordMax];
+  char* p = numfmt::fixedInt(buf, number, 8);
+  p = numfmt::fixed8(p, x, 16);
+  p = numfmt::fixed8(p, y, 16);
+  p = numfmt::fixed8(p, z, 16);
+  *p++ = '\n';
+  std::fwrite(buf, 1, static_cast<size_t>(p - buf), out);
+}
+
+void writeShell(FILE* out, int element, int part, int n1, int n2, int n3, int n4) {
+  char buf[numfmt::kRecordMax];
+  char* p = numfmt::fixedInt(buf, element, 8);
+  p = numfmt::fixedInt(p, part, 8);
+  p = numfmt::fixedInt(p, n1, 8);
+  p = numfmt::fixedInt(p, n2, 8);
+  p = numfmt::fixedInt(p, n3, 8);
+  p = numfmt::fixedInt(p, n4, 8);
+  *p++ = '\n';
+  std::fwrite(buf, 1, static_cast<size_t>(p - buf), out);
+}
+
+void writeThickness(FILE* out, double t1, double t2, double t3, double t4) {
+  char buf[numfmt::kRecordMax];
+  char* p = numfmt::fixed8(buf, t1, 16);
+  p = numfmt::fixed8(p, t2, 16);
+  p = numfmt::fixed8(p, t3, 16);
+  p = numfmt::fixed8(p, t4, 16);
+  *p++ = '\n';
+  std::fwrite(buf, 1, static_cast<size_t>(p - buf), out);
+}
+
+}  // namespace deck

@@ -1,0 +1,91 @@
+// The tool frame that every program of the suite shares: opening files,
+// holding them, showing the usage text and walking the command line.
+#pragma once
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace frame {
+
+// Opens `path` with fopen and `mode`. On failure prints
+// "Failure opening file %s\n" and ends the process with status -13 (exit
+// flushes and closes the streams that are already open).
+//
+// Modes that read ("r...") register the file as an input; modes that write or
+// append ("w...", "a...") register it as an output. A file that is already
+// open in the other role (the same device and inode, so another path or a
+// link to it is caught too) is refused before it is touched: a line saying
+// so, then the failure line and status -13. Only regular files are compared.
+FILE* openOrExit(const char* path, const char* mode);
+
+// Registers `path` as an input without opening it, for a reader that opens
+// its file later by itself. A path that does not exist registers nothing.
+void registerInput(const char* path);
+
+// Closes its stream when it goes out of scope; declared in the order the
+// streams are opened, the guards close them last-opened first.
+class FileGuard {
+ public:
+  FileGuard() = default;
+  FileGuard(const FileGuard&) = delete;
+  FileGuard& operator=(const FileGuard&) = delete;
+  ~FileGuard() {
+    if (stream_ != nullptr) std::fclose(stream_);
+  }
+  FileGuard& set(FILE* stream) {
+    stream_ = stream;
+    return *this;
+  }
+  FILE* get() const { return stream_; }
+
+ private:
+  FILE* stream_ = nullptr;
+};
+
+// True when everything written to `out` so far reached the file: flushes the
+// stream and tests its error flag. A full disk shows up here at the latest.
+bool flushedOk(FILE* out);
+
+// Prints the usage text in the suite's shape (description, usage line,
+// "\nOPTIONS:\n", one line per option, each given with its line end) and
+// ends the process with status -1.
+[[noreturn]] void printUsage(const char* description, const char* usageLine,
+                             std::initializer_list<const char*> optionLines);
+
+using UsageFn = void (*)();  // a program's printUsage; must not return
+
+// The walk over the arguments behind the positional ones. Option names are
+// compared exactly; an option takes its values from the arguments behind it.
+class OptionWalk {
+ public:
+  OptionWalk(int argc, char** argv, int first, UsageFn usage)
+      : argc_(argc), argv_(argv), next_(first), usage_(usage) {}
+
+  bool more() const { return next_ < argc_; }
+  // The argument under examination.
+  const char* current() const { return argv_[next_]; }
+  // When the current argument equals `name`: steps behind it and returns true.
+  bool take(const char* name);
+  // Passes over the current argument (it is no option name).
+  void skip() { ++next_; }
+
+  // The next value behind the option. An option that stands last without
+  // all of its values shows the usage (status -1).
+  const char* text();
+  // The next value parsed as sscanf's "%d" / "%lf" parse it from the 20
+  // character buffer `toConvert` ("12abc" gives 12). A value that gives no
+  // number, or has 20 characters or more, prints `message` (no line end) and
+  // shows the usage (status -1).
+  int intValue(const char* message);
+  double realValue(const char* message);
+
+ private:
+  [[noreturn]] void refuse(const char* message);
+
+  int argc_;
+  char** argv_;
+  int next_;
+  UsageFn usage_;
+};
+
+}  // namespace frame

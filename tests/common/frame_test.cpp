@@ -1,0 +1,134 @@
+#include "frame.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "run.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+[[noreturn]] void usage() {
+  frame::printUsage("Describes the tool\n", "Usage: tool [input] [OPTIONS]\n",
+                    {"  -a <a (int)>\t= first; default '1'\n"});
+}
+
+frame::OptionWalk walkOf(std::vector<std::string>& store, std::vector<char*>& argv) {
+  argv.clear();
+  for (auto& s : store) argv.push_back(s.data());
+  return frame::OptionWalk(static_cast<int>(argv.size()), argv.data(), 1, usage);
+}
+
+TEST(OptionWalk, ParsesValuesAsScanfDoes) {
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {{"12", 12}, {"12abc", 12}, {"-7", -7}, {"+5", 5}, {"  3", 3}, {"0x10", 0}};
+  for (const auto& c : cases) {
+    std::vector<std::string> store{"tool", "-a", c.text};
+    std::vector<char*> argv;
+    auto walk = walkOf(store, argv);
+    ASSERT_TRUE(walk.take("-a"));
+    EXPECT_EQ(walk.intValue("bad a"), c.value) << c.text;
+    EXPECT_FALSE(walk.more());
+  }
+  std::vector<std::string> store{"tool", "1.5e1x"};
+  std::vector<char*> argv;
+  auto walk = walkOf(store, argv);
+  EXPECT_EQ(walk.realValue("bad r"), 15.0);
+}
+
+TEST(OptionWalk, NamesAreExactAndCaseSensitive) {
+  std::vector<std::string> store{"tool", "-A", "-aa", "-a"};
+  std::vector<char*> argv;
+  auto walk = walkOf(store, argv);
+  EXPECT_FALSE(walk.take("-a"));
+  walk.skip();
+  EXPECT_FALSE(walk.take("-a"));
+  walk.skip();
+  EXPECT_TRUE(walk.take("-a"));
+}
+
+TEST(OptionWalkDeath, RefusesBadValuesWithMessageAndUsage) {
+  const char* const bad[] = {"abc", "", "12345678901234567890", "x2"};
+  for (const char* text : bad) {
+    std::vector<std::string> store{"tool", text};
+    std::vector<char*> argv;
+    EXPECT_EXIT(
+        {
+          auto walk = walkOf(store, argv);
+          walk.intValue("entered invalid a");
+        },
+        ::testing::ExitedWithCode(255), "")
+        << text;
+  }
+  // A value of 19 characters still fits.
+  std::vector<std::string> store{"tool", "0000000000000000012"};
+  std::vector<char*> argv;
+  auto walk = walkOf(store, argv);
+  EXPECT_EQ(walk.intValue("m"), 12);
+}
+
+TEST(OptionWalkDeath, MissingValueShowsUsage) {
+  std::vector<std::string> store{"tool", "-a"};
+  std::vector<char*> argv;
+  EXPECT_EXIT(
+      {
+        auto walk = walkOf(store, argv);
+        walk.take("-a");
+        walk.intValue("m");
+      },
+      ::testing::ExitedWithCode(255), "");
+}
+
+TEST(OpenOrExitDeath, MissingFileEndsWithMinus13) {
+  TempDir dir;
+  const std::string path = dir.file("no/such/file");
+  EXPECT_EXIT(frame::openOrExit(path.c_str(), "rt"), ::testing::ExitedWithCode(243), "");
+}
+
+TEST(OpenOrExitDeath, RefusesAnOutputThatIsAnInput) {
+  TempDir dir;
+  dir.write("deck.k", "keep me\n");
+  std::filesystem::create_hard_link(dir.file("deck.k"), dir.file("link.k"));
+  for (const char* name : {"deck.k", "link.k"}) {
+    for (const char* mode : {"wt", "at"}) {
+      const std::string in = dir.file("deck.k");
+      const std::string out = dir.file(name);
+      EXPECT_EXIT(
+          {
+            frame::openOrExit(in.c_str(), "rt");
+            frame::openOrExit(out.c_str(), mode);
+          },
+          ::testing::ExitedWithCode(243), "")
+          << name << " " << mode;
+    }
+  }
+  EXPECT_EQ(dir.read("deck.k"), "keep me\n");
+}
+
+TEST(OpenOrExit, InputsMayBeOpenedTwiceAndOtherOutputsPass) {
+  TempDir dir;
+  dir.write("deck.k", "x\n");
+  FILE* a = frame::openOrExit(dir.file("deck.k").c_str(), "rt");
+  FILE* b = frame::openOrExit(dir.file("deck.k").c_str(), "rt");
+  FILE* c = frame::openOrExit(dir.file("other.k").c_str(), "wt");
+  EXPECT_TRUE(frame::flushedOk(c));
+  std::fclose(a);
+  std::fclose(b);
+  std::fclose(c);
+}
+
+TEST(FlushedOk, ReportsAFullDevice) {
+  FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::fputs("*KEYWORD\n", full);
+  EXPECT_FALSE(frame::flushedOk(full));
+  std::fclose(full);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Runs a built program as a subprocess, the way a user would, and keeps what
+// it printed and the status it ended with.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RunResult {
+  int status = 0;      // the exit status as the program returned it (-13, not 243)
+  bool signaled = false;  // ended by a signal (a crash)
+  std::string out;     // standard output
+  std::string err;     // standard error (sanitizer reports land here)
+};
+
+// Runs `program` with `args` in the directory `cwd`, feeding `input` on
+// standard input (closed after it). Kills the program after `timeoutSeconds`.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const std::string& input = "", int timeoutSeconds = 120);
+
+// A fresh directory under the build tree for one test; removed when the
+// test ends unless it failed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& content) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+
+}  // namespace testsupport
