@@ -1,0 +1,133 @@
+// rawgrid: turns a raw 8-bit pressure film scan into a keyword deck of grid
+// nodes and pressure shells.
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "deck.h"
+#include "frame.h"
+#include "pressure_image.h"
+
+namespace {
+
+[[noreturn]] void printUsage() {
+  frame::printUsage(
+      "Converts a 2D 8-bit image into a 2D mapped .k image\n",
+      "Usage: rawgrid [input file (.raw)] [OPTIONS]\n",
+      {"  -maxp <maxPressure (double)>\t= max value of presure output to be included in part 2; "
+       "default '3.5'\n",
+       "  -nstart <nodeStart (int)>\t\t= value to add when printing node numbers; default '0'\n",
+       "  -o <outfile (.k)>\t\t\t= output file name (.k); default 'out.nike'\n",
+       "  -pmap <slope (double) intercept (double)>\t= slope and intercept to use to map the "
+       "inverted raw pixel value (256-value) to pressure output (usually MPa); default '0.0178 "
+       "0.3097'\n",
+       "  -res <xres yres (double)>\t\t\t= pixel resolution of input image; default '256 256'\n"});
+}
+
+// A resolution value: parsed as "%d", and a negative size is refused like
+// one that does not parse.
+int resolutionValue(frame::OptionWalk& walk, const char* message) {
+  const int value = walk.intValue(message);
+  if (value < 0) {
+    std::fputs(message, stdout);
+    printUsage();
+  }
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::printf("\n");
+  if (argc < 2) printUsage();
+  const char* inputName = argv[1];
+  // The image is opened later by readRaw; registering it now lets the output
+  // opens below refuse to append to it.
+  frame::registerInput(inputName);
+
+  double maxPressure = 3.5;
+  int nodeStart = 0;
+  double slope = 0.0178;
+  double intercept = 0.3097;
+  int xres = 256;
+  int yres = 256;
+
+  // Outputs named before the last "-o" stay open, and empty, to the end.
+  std::vector<std::unique_ptr<frame::FileGuard>> unusedOutputs;
+  FILE* out = nullptr;
+  const char* outName = "out.k";
+  frame::OptionWalk walk(argc, argv, 2, printUsage);
+  while (walk.more()) {
+    if (walk.take("-maxp")) {
+      maxPressure = walk.realValue("entered invalid value for max pressure of part 2");
+    } else if (walk.take("-nstart")) {
+      nodeStart = walk.intValue("entered invalid value for initial node number");
+    } else if (walk.take("-o")) {
+      const char* name = walk.text();
+      if (out != nullptr) {
+        unusedOutputs.emplace_back(std::make_unique<frame::FileGuard>())->set(out);
+      }
+      out = frame::openOrExit(name, "at");
+      outName = name;
+      std::printf("appending output to file : %s\n", name);
+    } else if (walk.take("-pmap")) {
+      slope = walk.realValue("entered invalid slope for pressure mapping");
+      intercept = walk.realValue("entered invalid intercept for pressure mapping");
+    } else if (walk.take("-res")) {
+      xres = resolutionValue(walk, "entered invalid x for image resolution");
+      yres = resolutionValue(walk, "entered invalid y for image resolution");
+    } else {
+      walk.skip();
+    }
+  }
+  if (out == nullptr) {
+    out = frame::openOrExit(outName, "at");
+    std::printf("appending output to file : out.k\n");
+  }
+  frame::FileGuard fout;
+  fout.set(out);
+
+  std::printf("max pressure : %lf\n", maxPressure);
+  std::printf("starting node : %d\n", nodeStart);
+  std::printf("pressure map : %lf slope %lf intercept\n", slope, intercept);
+  std::printf("resolution : %d x %d\n", xres, yres);
+  std::printf("Reading image data from file: %s\n\n", inputName);
+
+  if (!gridFits(xres, yres, nodeStart)) {
+    std::printf("Resolution %d x %d with starting node %d gives node numbers past 2147483647\n", xres,
+                yres, nodeStart);
+    return -2;
+  }
+  PressureImage cmap(slope, intercept, xres, yres);
+  if (!cmap.allocated()) {
+    std::printf("Not enough memory for an image of %d x %d pixels\n", xres, yres);
+    return -2;
+  }
+
+  deck::writeText(out, "*KEYWORD\n");
+
+  std::printf("\nLoading image data ...\n");
+  if (!cmap.readRaw(inputName)) {
+    std::printf("Failure loading image values from .raw file\n");
+    return -3;
+  }
+
+  std::printf("\nPrinting Nodes to grid (appending)...\n");
+  if (!cmap.writeGridNodes(out, nodeStart)) {
+    std::printf("Failed to print grid to file\n");
+    return -10;
+  }
+
+  std::printf("\nPrinting Element Shells to grid with current pressures (appending)...\n");
+  if (!cmap.writeGridShells(out, maxPressure, nodeStart)) {
+    std::printf("Failed to print grid to file\n");
+    return -10;
+  }
+
+  deck::writeText(out, "*END\n");
+  if (!frame::flushedOk(out)) {
+    std::printf("Failure writing file %s\n", outName);
+    return -15;
+  }
+  return 0;
+}
