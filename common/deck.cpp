@@ -4,7 +4,9 @@
 
 namespace deck {
 
-bool LineReader::next() { return std::fgets(line_, kBufferSize, in_) != nullptr; }
+// The unlocked read behaves as fgets (one thread per program) without
+// taking the stream lock for every line.
+bool LineReader::next() { return fgets_unlocked(line_, kBufferSize, in_) != nullptr; }
 
 Seek seekBlock(LineReader& reader, const char* keyword) {
   if (!reader.next()) return Seek::noLine;
@@ -14,7 +16,17 @@ Seek seekBlock(LineReader& reader, const char* keyword) {
   return Seek::found;
 }
 
-void writeText(FILE* out, const char* text) { std::fputs(text, out); }
+namespace {
+
+// Whole records go through the stream's own buffer, so they keep their
+// place among the program's other writes to the same stream.
+void put(FILE* out, const char* buf, const char* end) {
+  fwrite_unlocked(buf, 1, static_cast<size_t>(end - buf), out);
+}
+
+}  // namespace
+
+void writeText(FILE* out, const char* text) { fputs_unlocked(text, out); }
 
 void writeNode(FILE* out, int number, double x, double y, double z) {
   char buf[numfmt::kRecordMax];
@@ -23,7 +35,7 @@ void writeNode(FILE* out, int number, double x, double y, double z) {
   p = numfmt::fixed8(p, y, 16);
   p = numfmt::fixed8(p, z, 16);
   *p++ = '\n';
-  std::fwrite(buf, 1, static_cast<size_t>(p - buf), out);
+  put(out, buf, p);
 }
 
 void writeShell(FILE* out, int element, int part, int n1, int n2, int n3, int n4) {
@@ -35,7 +47,7 @@ void writeShell(FILE* out, int element, int part, int n1, int n2, int n3, int n4
   p = numfmt::fixedInt(p, n3, 8);
   p = numfmt::fixedInt(p, n4, 8);
   *p++ = '\n';
-  std::fwrite(buf, 1, static_cast<size_t>(p - buf), out);
+  put(out, buf, p);
 }
 
 void writeThickness(FILE* out, double t1, double t2, double t3, double t4) {
@@ -45,7 +57,7 @@ void writeThickness(FILE* out, double t1, double t2, double t3, double t4) {
   p = numfmt::fixed8(p, t3, 16);
   p = numfmt::fixed8(p, t4, 16);
   *p++ = '\n';
-  std::fwrite(buf, 1, static_cast<size_t>(p - buf), out);
+  put(out, buf, p);
 }
 
 }  // namespace deck
