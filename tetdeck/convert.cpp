@@ -1,0 +1,81 @@
+#include "convert.h"
+
+#include "deck.h"
+#include "dyna3d_deck.h"
+#include "mesh_lines.h"
+
+namespace tetdeck {
+
+Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
+  Conversion result;
+  deck::LineReader line(in);
+
+  switch (deck::seekBlock(line, "*node")) {
+    case deck::Seek::noLine:
+      result.ending = Ending::noFirstLine;
+      return result;
+    case deck::Seek::ended:
+      result.ending = Ending::noNodes;
+      return result;
+    case deck::Seek::found:
+      break;
+  }
+
+  NodeValues node;
+  while (line.contains("*node")) {
+    if (scanNodeLine(line.text(), node) < kNodeLineValues) ++result.shortLines;
+    writeNodeCard(fout, node.nodeNum, node.nodeCord);
+    ++result.nodeCards;
+    if (!line.next()) {
+      result.ending = Ending::afterNodes;
+      return result;
+    }
+  }
+
+  // The line that ended the node run is the first one examined here.
+  while (!line.contains("*tetra")) {
+    if (!line.next()) {
+      result.ending = Ending::noTetra;
+      return result;
+    }
+  }
+
+  TetraValues tetra;
+  while (line.contains("*tetra")) {
+    if (scanTetraLine(line.text(), tetra) < kTetraLineValues) ++result.shortLines;
+    writeElementCard(fout, tetra.elemNum, materialVal, tetra.elemVal);
+    ++result.elementCards;
+    if (!line.next()) {
+      result.ending = Ending::afterTetra;
+      return result;
+    }
+  }
+  result.ending = Ending::finished;
+  return result;
+}
+
+int statusOf(Ending ending) {
+  switch (ending) {
+    case Ending::finished: return 0;
+    case Ending::noFirstLine: return -3;
+    case Ending::noNodes: return -4;
+    case Ending::afterNodes: return -5;
+    case Ending::noTetra: return -6;
+    case Ending::afterTetra: return -7;
+  }
+  return -7;
+}
+
+const char* messageOf(Ending ending) {
+  switch (ending) {
+    case Ending::finished: return "Finished printing to d file.\n";
+    case Ending::noFirstLine: return "Failed to read first line of amira file\n";
+    case Ending::noNodes: return "Reached end of amira file before finding '*node'\n";
+    case Ending::afterNodes: return "Reached end of amira file after finding nodes\n";
+    case Ending::noTetra: return "Reached end of amira file before finding '*tetra'\n";
+    case Ending::afterTetra: return "Reached end of amira file after finding tetra components\n";
+  }
+  return "";
+}
+
+}  // namespace tetdeck

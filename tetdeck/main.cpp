@@ -1,0 +1,98 @@
+// tetdeck: converts the node and tetrahedron lines of a mesh into a DYNA3D
+// deck behind its fixed header.
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "convert.h"
+#include "dyna3d_deck.h"
+#include "frame.h"
+
+namespace {
+
+[[noreturn]] void printUsage() {
+  frame::printUsage("Converts an amira hypermesh file to a dyna3d .d file\n",
+                    "Usage: tetdeck [amira mesh file (.hmascii)] [OPTIONS]\n",
+                    {"  -enum <numElems (int)>\t\t = number of elements in mesh; default '0'\n",
+                     "  -nnum <numNodes (int)>\t\t = number of nodes in mesh; default '0'\n",
+                     "  -o <outfile (.d)>          = output file name (.d); default 'out.d'\n",
+                     "  -val <materialVal (int)>   = value to use for element material; defalut '1'\n"});
+}
+
+// The deck is written as the mesh asks, so tell the user where it cannot be
+// trusted: cards that copied values of the line before, and a header whose
+// counts disagree with the cards behind it.
+void warnAbout(const tetdeck::Conversion& done, int numNodes, int numElems) {
+  if (done.shortLines > 0)
+    std::printf(" Warning-%d lines did not give all of their values; their cards keep values of the line before\n",
+                done.shortLines);
+  if (done.nodeCards != numNodes || done.elementCards != numElems)
+    std::printf(" Warning-the header says %d nodes and %d elements, but %d node cards and %d element cards were written\n",
+                numNodes, numElems, done.nodeCards, done.elementCards);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::printf("\n");
+  if (argc < 2) printUsage();
+
+  int numNodes = 0;
+  int numElems = 0;
+  int materialVal = 1;
+
+  frame::FileGuard inGuard;
+  FILE* in = inGuard.set(frame::openOrExit(argv[1], "rt")).get();
+
+  // Every -o is opened when met; the deck goes to the last one, the earlier
+  // ones stay open (and empty) until the end.
+  std::vector<std::unique_ptr<frame::FileGuard>> earlierOutputs;
+  const char* outName = nullptr;
+  FILE* fout = nullptr;
+  for (frame::OptionWalk walk(argc, argv, 2, printUsage); walk.more();) {
+    if (walk.take("-enum")) {
+      numElems = walk.intValue("entered invalid number of elements");
+    } else if (walk.take("-nnum")) {
+      numNodes = walk.intValue("entered invalid number of nodes");
+    } else if (walk.take("-o")) {
+      const char* name = walk.text();
+      FILE* opened = frame::openOrExit(name, "wt");
+      if (fout != nullptr) earlierOutputs.emplace_back(std::make_unique<frame::FileGuard>())->set(fout);
+      fout = opened;
+      outName = name;
+      std::printf("writing to file : %s\n", outName);
+    } else if (walk.take("-val")) {
+      materialVal = walk.intValue("entered invalid number for new shell value");
+    } else {
+      walk.skip();
+    }
+  }
+  if (fout == nullptr) {
+    outName = "out.d";
+    fout = frame::openOrExit(outName, "wt");
+    std::printf("writing to file : out.d\n");
+  }
+  frame::FileGuard outGuard;
+  outGuard.set(fout);
+
+  std::printf("number of elements used: %d\n", numElems);
+  std::printf("number of nodes used: %d\n", numNodes);
+  std::printf("assigning material value: %d\n", materialVal);
+  std::printf("converting to d from file: %s\n\n", argv[1]);
+
+  tetdeck::writeDyna3dHeader(fout, numNodes, numElems);
+  const tetdeck::Conversion done = tetdeck::convertMesh(in, fout, materialVal);
+
+  // A failed write turns a finished run into -15; a run that ended early
+  // keeps its own status and line, and the write failure is added behind it.
+  const bool written = frame::flushedOk(fout);
+  int status = tetdeck::statusOf(done.ending);
+  if (done.ending == tetdeck::Ending::finished && !written) {
+    status = -15;
+  } else {
+    std::fputs(tetdeck::messageOf(done.ending), stdout);
+  }
+  if (!written) std::printf("Failure writing file %s\n", outName);
+  warnAbout(done, numNodes, numElems);
+  return status;
+}
