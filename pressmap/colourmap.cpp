@@ -1,0 +1,74 @@
+#include "colourmap.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace pressmap {
+namespace {
+
+constexpr Rgb kViridis[] = {
+    {0x44, 0x01, 0x54}, {0x48, 0x25, 0x76}, {0x41, 0x44, 0x87}, {0x35, 0x60, 0x8d},
+    {0x2a, 0x78, 0x8e}, {0x21, 0x90, 0x8c}, {0x22, 0xa8, 0x84}, {0x43, 0xbf, 0x71},
+    {0x7a, 0xd1, 0x51}, {0xbb, 0xdf, 0x27}, {0xfd, 0xe7, 0x25}};
+
+constexpr Rgb kMagma[] = {
+    {0x00, 0x00, 0x04}, {0x14, 0x0e, 0x36}, {0x3b, 0x0f, 0x70}, {0x64, 0x1a, 0x80},
+    {0x8c, 0x29, 0x81}, {0xb7, 0x37, 0x79}, {0xde, 0x49, 0x68}, {0xf7, 0x70, 0x5c},
+    {0xfe, 0x9f, 0x6d}, {0xfe, 0xcf, 0x92}, {0xfc, 0xfd, 0xbf}};
+
+constexpr Rgb kInferno[] = {
+    {0x00, 0x00, 0x04}, {0x16, 0x0b, 0x39}, {0x42, 0x0a, 0x68}, {0x6a, 0x17, 0x6e},
+    {0x93, 0x26, 0x67}, {0xbc, 0x37, 0x54}, {0xdd, 0x51, 0x3a}, {0xf3, 0x78, 0x19},
+    {0xfc, 0xa5, 0x0a}, {0xf6, 0xd7, 0x46}, {0xfc, 0xff, 0xa4}};
+
+constexpr Rgb kPlasma[] = {
+    {0x0d, 0x08, 0x87}, {0x41, 0x04, 0x9d}, {0x6a, 0x00, 0xa8}, {0x8f, 0x0d, 0xa4},
+    {0xb1, 0x2a, 0x90}, {0xcc, 0x47, 0x78}, {0xe1, 0x64, 0x62}, {0xf2, 0x84, 0x4b},
+    {0xfc, 0xa6, 0x36}, {0xfc, 0xce, 0x25}, {0xf0, 0xf9, 0x21}};
+
+constexpr Rgb kCoolWarm[] = {
+    {59, 76, 192},   {98, 130, 234}, {141, 176, 254}, {184, 208, 249}, {221, 221, 221},
+    {245, 196, 173}, {244, 154, 123}, {222, 96, 77},  {180, 4, 38}};
+
+template <std::size_t N>
+constexpr ColourMap mapOf(const char* name, const Rgb (&stops)[N]) {
+  return {name, stops, static_cast<int>(N)};
+}
+
+constexpr ColourMap kMaps[] = {mapOf("viridis", kViridis), mapOf("magma", kMagma),
+                               mapOf("inferno", kInferno), mapOf("plasma", kPlasma),
+                               mapOf("coolwarm", kCoolWarm)};
+
+std::uint8_t mix(std::uint8_t a, std::uint8_t b, double f) {
+  return static_cast<std::uint8_t>(std::lround(a + (b - a) * f));
+}
+
+}  // namespace
+
+const ColourMap* findMap(const char* name) {
+  for (const ColourMap& m : kMaps) {
+    if (std::strcmp(m.name, name) == 0) return &m;
+  }
+  return nullptr;
+}
+
+const char* mapNames() { return "viridis, magma, inferno, plasma, coolwarm"; }
+
+Rgb colourAt(const ColourMap& map, double t) {
+  if (!(t > 0.0)) return map.stops[0];
+  if (t >= 1.0) return map.stops[map.count - 1];
+  const double at = t * (map.count - 1);
+  const int i = static_cast<int>(at);
+  const double f = at - i;
+  const Rgb& a = map.stops[i];
+  const Rgb& b = map.stops[i + 1];
+  return {mix(a.r, b.r, f), mix(a.g, b.g, f), mix(a.b, b.b, f)};
+}
+
+double positionIn(double v, double low, double high) {
+  if (!(high > low)) return 0.5;
+  return (v - low) / (high - low);
+}
+
+}  // namespace pressmap

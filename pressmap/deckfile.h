@@ -1,0 +1,61 @@
+// Reading the pressure deck of a file that may hold several appended decks,
+// each from a "*KEYWORD" line to an "*END" line.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "status.h"
+
+namespace pressmap {
+
+// Where one deck stands in its file (line numbers count from 1, as the line
+// reader delivers its pieces).
+struct DeckSpan {
+  int firstLine = 0;      // the "*KEYWORD" line
+  int lastLine = 0;       // the "*END" line, or the deck's last line when incomplete
+  bool complete = false;  // ended by "*END"
+};
+
+// Finds the decks of `in`, read from its start. A "*KEYWORD" line met while
+// a deck is open ends that deck as incomplete; so does the end of the file.
+// Comment lines ("$") never open or close a deck; lines outside decks are
+// passed over.
+std::vector<DeckSpan> findDecks(FILE* in);
+
+// Picks the deck to read: `wanted` (1-based) when positive, else the last
+// complete deck, and prints which one. Returns the index into `decks`, or
+// -1 after printing why there is none (status `problem`): no complete deck,
+// no deck of that number, or the deck asked for is incomplete. In the
+// default case incomplete decks are reported as warnings.
+int pickDeck(const std::vector<DeckSpan>& decks, int wanted, const char* path, Status& problem);
+
+struct GridNode {
+  int number;
+  double x, y, z;
+};
+
+struct PressureShell {
+  int number;
+  int node[4];
+  double pressure[4];
+};
+
+struct PressureDeck {
+  std::vector<GridNode> nodes;       // the last "*NODE" block before the shells
+  std::vector<PressureShell> shells; // the first "*ELEMENT_SHELL_THICKNESS" block
+  int ignoredShellBlocks = 0;        // shell blocks behind the first
+};
+
+// Reads the deck `span` of `in` (rewound first) into `deck`. The grid is the
+// "*NODE" block that comes last before the first shell block (earlier node
+// blocks are node dumps of other stages); without a shell block, the last
+// node block of the deck. Inside blocks a "$" line is a comment (tested
+// first) and a "*" line ends the block; blank lines are passed over.
+// Returns ok, or after printing the reason: unreadableLine (a data line
+// that gives no finite numbers, or a shell without its thickness line),
+// noGrid, noShells.
+Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path,
+                PressureDeck& deck);
+
+}  // namespace pressmap

@@ -1,0 +1,23 @@
+#include "pngwrite.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace pressmap {
+
+bool writePng(FILE* out, const Picture& picture) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_RGB;
+  // The simplified interface reports errors through its result, so no
+  // longjmp crosses this function.
+  const int written = png_image_write_to_stdio(&image, out, 0, picture.rgb.data(), 0, nullptr);
+  png_image_free(&image);
+  return written != 0 && std::ferror(out) == 0;
+}
+
+}  // namespace pressmap

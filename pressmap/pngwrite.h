@@ -1,0 +1,15 @@
+// Writing a picture as an 8-bit RGB PNG file.
+#pragma once
+
+#include <cstdio>
+
+#include "render.h"
+
+namespace pressmap {
+
+// Writes `picture` to the open stream `out` (opened "wb"). Returns false
+// when the library refused or a write failed; the caller still checks the
+// stream with frame::flushedOk, since buffered writes fail late.
+bool writePng(FILE* out, const Picture& picture);
+
+}  // namespace pressmap

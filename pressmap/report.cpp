@@ -1,0 +1,50 @@
+#include "report.h"
+
+#include <cstdio>
+
+namespace pressmap {
+
+void printGrid(const Grid& g, const LengthUnit& u, bool disc) {
+  int withPressure = 0, outside = 0, none = 0;
+  for (Mark m : g.mark) {
+    if (m == Mark::pressure) ++withPressure;
+    else if (m == Mark::outside) ++outside;
+    else ++none;
+  }
+  std::printf("grid : %d x %d nodes, spacing %.6g x %.6g %s\n", g.nx, g.ny, g.dx * u.length,
+              g.dy * u.length, u.name);
+  std::printf("x from %.6g to %.6g %s, y from %.6g to %.6g %s\n", g.x0 * u.length,
+              g.xAt(g.nx - 1) * u.length, u.name, g.y0 * u.length, g.yAt(g.ny - 1) * u.length,
+              u.name);
+  std::printf("nodes : %d with a pressure, %d outside the disc, %d in no shell\n", withPressure,
+              outside, none);
+  std::printf("kind : %s\n", disc ? "disc deck (holds the outside mark 500)"
+                                  : "film deck (holds no outside mark 500)");
+  if (g.conflicts > 0) {
+    std::printf(" Warning-%d nodes carry different pressures in different shells; each keeps the first\n",
+                g.conflicts);
+  }
+}
+
+void printFigures(const Figures& f, const Grid& g, const LengthUnit& u, const char* origin) {
+  std::printf("pressure range : %.6g to %.6g\n", f.low, f.high);
+  std::printf("peak pressure : %.6g at x %.6g, y %.6g %s\n", f.high, f.peakX, f.peakY, u.name);
+  std::printf("contact threshold : above %.6g (%s)\n", f.threshold, origin);
+  std::printf("contact area : %.6g %s^2 (%d nodes of %.6g x %.6g %s)\n", f.contactArea, u.name,
+              f.contactCells, g.dx * u.length, g.dy * u.length, u.name);
+  if (f.contactCells > 0)
+    std::printf("mean contact pressure : %.6g\n", f.meanContact);
+  else
+    std::printf("mean contact pressure : none (no node above the threshold)\n");
+}
+
+void printDifference(const Difference& d, const LengthUnit& u) {
+  std::printf("compared : %d nodes with a pressure in both decks\n", d.compared);
+  if (d.oneSided > 0)
+    std::printf(" Warning-%d nodes carry a pressure in one deck only and are left out\n", d.oneSided);
+  std::printf("largest difference : %.6g at x %.6g, y %.6g %s\n", d.largest, d.largestX, d.largestY,
+              u.name);
+  std::printf("root-mean-square difference : %.6g\n", d.rms);
+}
+
+}  // namespace pressmap

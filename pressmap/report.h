@@ -1,0 +1,29 @@
+// The lines that pressmap prints about a grid, its figures and a difference.
+#pragma once
+
+#include "figures.h"
+#include "grid.h"
+
+namespace pressmap {
+
+// Contact below these is no contact: domeflat gives empty bins of the disc
+// 1e-6, and rawgrid's default calibration gives a white pixel 1 * 0.0178 +
+// 0.3097, written as 0.32750000 (so read as the double nearest 0.3275).
+constexpr double kDiscFloor = 1e-6;
+constexpr double kFilmZero = 0.3275;
+
+// How lengths are shown: each grid length times `length`, followed by `name`.
+struct LengthUnit {
+  double length = 1.0;
+  const char* name = "units";
+};
+
+void printGrid(const Grid& grid, const LengthUnit& unit, bool disc);
+
+// `origin` says where the threshold came from, for its line.
+void printFigures(const Figures& figures, const Grid& grid, const LengthUnit& unit,
+                  const char* origin);
+
+void printDifference(const Difference& diff, const LengthUnit& unit);
+
+}  // namespace pressmap
