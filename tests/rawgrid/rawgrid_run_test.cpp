@@ -262,6 +262,11 @@ TEST(RawgridRun, Failures) {
        "\nOutput file img.raw is the same file as the input img.raw\n"
        "Failure opening file img.raw\n",
        {}},
+      {"output onto its own input by another path", {"img.raw", "-o", "./img.raw"},
+       {{"img.raw", img2x2}}, -13,
+       "\nOutput file ./img.raw is the same file as the input img.raw\n"
+       "Failure opening file ./img.raw\n",
+       {}, {"out.k"}},
       {"default output onto an input named out.k", {"out.k", "-res", "2", "2"},
        {{"out.k", img2x2}}, -13,
        "\nOutput file out.k is the same file as the input out.k\nFailure opening file out.k\n",
