@@ -2,8 +2,11 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs in `make fuzz` (the smoke in `make test` runs 3).
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build build-asan demo test test-release test-asan bench clean
+.PHONY: all build build-asan build-fuzz demo test test-release test-asan test-fuzz fuzz bench clean
 
 all: build
 
@@ -15,6 +18,12 @@ build-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJDT_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The fuzz targets need clang and its libFuzzer runtime.
+build-fuzz:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DJDT_FUZZ=ON -DJDT_TESTS=OFF -DJDT_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j $(JOBS)
+
 demo: build
 	BIN=$(CURDIR)/$(BUILD) OUT=$(CURDIR)/demo-out bash tools/demo.sh
 
@@ -24,11 +33,22 @@ test-release: build
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Every test, in the plain build and again under the sanitizers.
-test: test-release test-asan
+# A few seconds of every fuzz target, its seeds and kept crash inputs first.
+test-fuzz: build-fuzz
+	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure --timeout 600 -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS each; prints the executions of each.
+fuzz: build-fuzz
+	cd $(FUZZ_BUILD) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest -L fuzz -V \
+	  --timeout $$(( $(FUZZ_SECONDS) * 2 + 120 )) -j $(JOBS) >fuzz.log 2>&1; \
+	  status=$$?; grep -E 'fuzz_[a-z_]+: |tests passed|Failed' fuzz.log; exit $$status
+
+# Every test, in the plain build and again under the sanitizers, and the
+# fuzz smoke.
+test: test-release test-asan test-fuzz
 
 bench: build
 	bash bench/run.sh $(CURDIR)/$(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) demo-out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) demo-out
