@@ -1,0 +1,263 @@
+#include "nearest.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "distance.h"
+
+namespace domeflat {
+
+void nearestThreePlain(const double* x, const double* y, const double* z, int numNodes, double radius,
+                       double qx, double qy, double qz, int& nn1, int& nn2, int& nn3) {
+  nn1 = nn2 = nn3 = 0;
+  double d1 = radius, d2 = radius, d3 = radius;
+  for (int i = 0; i < numNodes; ++i) {
+    double d = pointDistance(x[i], y[i], z[i], qx, qy, qz);
+    if (d < d1) {
+      d3 = d2;
+      nn3 = nn2;
+      d2 = d1;
+      nn2 = nn1;
+      d1 = d;
+      nn1 = i;
+    } else if (d < d2) {
+      d3 = d2;
+      nn3 = nn2;
+      d2 = d;
+      nn2 = i;
+    } else if (d < d3) {
+      d3 = d;
+      nn3 = i;
+    }
+  }
+}
+
+namespace {
+
+// Average nodes per cell: a query then usually settles within the 3 x 3
+// cells around it.
+constexpr int kNodesPerCell = 2;
+
+// Relative slack on cell edges and gaps. Rounding in the cell assignment and
+// the edge formula is a few units in the last place of the coordinate scale;
+// this is far above that and still far below a cell width.
+constexpr double kSlack = 1e-12;
+
+bool finite3(double a, double b, double c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
+
+// Number of cells along one side for a span, at most `limit`, at least 1.
+int cellsFor(double span, double cellSize, int limit) {
+  if (!(span > 0.0) || !(cellSize > 0.0)) return 1;
+  double n = std::ceil(span / cellSize);
+  if (!(n >= 1.0)) return 1;
+  if (n >= static_cast<double>(limit)) return limit;
+  return static_cast<int>(n);
+}
+
+// The three best candidates by (distance, index); empty places hold
+// (radius, INT_MAX) so that any candidate nearer than radius beats them.
+struct BestThree {
+  double d[3];
+  int i[3];
+
+  explicit BestThree(double radius) : d{radius, radius, radius}, i{INT_MAX, INT_MAX, INT_MAX} {}
+
+  static bool before(double da, int ia, double db, int ib) { return da < db || (da == db && ia < ib); }
+
+  void offer(double dist, int idx) {
+    if (before(dist, idx, d[0], i[0])) {
+      d[2] = d[1], i[2] = i[1];
+      d[1] = d[0], i[1] = i[0];
+      d[0] = dist, i[0] = idx;
+    } else if (before(dist, idx, d[1], i[1])) {
+      d[2] = d[1], i[2] = i[1];
+      d[1] = dist, i[1] = idx;
+    } else if (before(dist, idx, d[2], i[2])) {
+      d[2] = dist, i[2] = idx;
+    }
+  }
+
+  void handBack(int& nn1, int& nn2, int& nn3) const {
+    nn1 = i[0] == INT_MAX ? 0 : i[0];
+    nn2 = i[1] == INT_MAX ? 0 : i[1];
+    nn3 = i[2] == INT_MAX ? 0 : i[2];
+  }
+};
+
+}  // namespace
+
+NearestIndex::NearestIndex(const double* x, const double* y, const double* z, int numNodes, double radius)
+    : radius_(radius) {
+  if (numNodes <= 0 || !(radius > 0.0)) return;  // nothing can ever be taken
+
+  // Nodes with a coordinate that is not finite have a distance of infinity
+  // or NaN from every point, so the scan never takes them: leave them out.
+  int count = 0;
+  double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+  for (int i = 0; i < numNodes; ++i) {
+    if (!finite3(x[i], y[i], z[i])) continue;
+    if (count == 0) {
+      minX = maxX = x[i];
+      minY = maxY = y[i];
+    } else {
+      minX = std::min(minX, x[i]);
+      maxX = std::max(maxX, x[i]);
+      minY = std::min(minY, y[i]);
+      maxY = std::max(maxY, y[i]);
+    }
+    ++count;
+  }
+  if (count == 0) return;
+
+  double spanX = maxX - minX, spanY = maxY - minY;
+  if (!std::isfinite(spanX) || !std::isfinite(spanY)) {
+    // The cell arithmetic would overflow; the plain scan is always right.
+    usePlain_ = true;
+    allX_.assign(x, x + numNodes);
+    allY_.assign(y, y + numNodes);
+    allZ_.assign(z, z + numNodes);
+    return;
+  }
+
+  // Square cells of about kNodesPerCell nodes; a flat box gets one row or
+  // column. Either side is capped at the target so the cell count stays
+  // within a small multiple of the node count.
+  int target = std::max(1, count / kNodesPerCell);
+  double area = spanX * spanY;
+  double cellSize = 0.0;
+  if (area > 0.0 && std::isfinite(area)) cellSize = std::sqrt(area / target);
+  if (cellSize > 0.0 && std::isfinite(cellSize)) {
+    cols_ = cellsFor(spanX, cellSize, target);
+    rows_ = cellsFor(spanY, cellSize, target);
+  } else {
+    cols_ = spanX >= spanY ? cellsFor(spanX, spanX / target, target) : 1;
+    rows_ = spanX >= spanY ? 1 : cellsFor(spanY, spanY / target, target);
+  }
+  minX_ = minX;
+  minY_ = minY;
+  invW_ = cols_ > 1 ? cols_ / spanX : 0.0;
+  invH_ = rows_ > 1 ? rows_ / spanY : 0.0;
+  if (!std::isfinite(invW_)) cols_ = 1, invW_ = 0.0;
+  if (!std::isfinite(invH_)) rows_ = 1, invH_ = 0.0;
+  cellW_ = spanX / cols_;
+  cellH_ = spanY / rows_;
+  double scale = std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)});
+  margin_ = kSlack * scale;
+
+  // Counting sort by cell; a stable pass keeps each cell's nodes in index order.
+  std::size_t cells = static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_);
+  std::vector<int> cellOf(static_cast<std::size_t>(numNodes), -1);
+  cellStart_.assign(cells + 1, 0);
+  for (int i = 0; i < numNodes; ++i) {
+    if (!finite3(x[i], y[i], z[i])) continue;
+    int c = rowOf(y[i]) * cols_ + columnOf(x[i]);
+    cellOf[static_cast<std::size_t>(i)] = c;
+    ++cellStart_[static_cast<std::size_t>(c) + 1];
+  }
+  for (std::size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
+  std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
+  std::size_t n = static_cast<std::size_t>(count);
+  index_.resize(n);
+  cx_.resize(n);
+  cy_.resize(n);
+  cz_.resize(n);
+  for (int i = 0; i < numNodes; ++i) {
+    int c = cellOf[static_cast<std::size_t>(i)];
+    if (c < 0) continue;
+    std::size_t at = static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++);
+    index_[at] = i;
+    cx_[at] = x[i];
+    cy_[at] = y[i];
+    cz_[at] = z[i];
+  }
+}
+
+int NearestIndex::columnOf(double px) const {
+  double t = (px - minX_) * invW_;
+  if (!(t > 0.0)) return 0;
+  if (t >= static_cast<double>(cols_)) return cols_ - 1;
+  return static_cast<int>(t);
+}
+
+int NearestIndex::rowOf(double py) const {
+  double t = (py - minY_) * invH_;
+  if (!(t > 0.0)) return 0;
+  if (t >= static_cast<double>(rows_)) return rows_ - 1;
+  return static_cast<int>(t);
+}
+
+void NearestIndex::query(double qx, double qy, double qz, int& nn1, int& nn2, int& nn3) const {
+  nn1 = nn2 = nn3 = 0;
+  if (usePlain_) {
+    nearestThreePlain(allX_.data(), allY_.data(), allZ_.data(), static_cast<int>(allX_.size()), radius_, qx, qy,
+                      qz, nn1, nn2, nn3);
+    return;
+  }
+  // Without a radius above 0, or from a point that is not finite, every
+  // distance fails the strict test against radius.
+  if (index_.empty() || !(radius_ > 0.0) || !finite3(qx, qy, qz)) return;
+  queryGrid(qx, qy, qz, nn1, nn2, nn3);
+}
+
+namespace {
+
+// A distance that no node beyond a gap of g along one axis can undercut,
+// as pointDistance computes it. g is first lowered by the slack, so it does
+// not exceed the true gap; then g*g <= dx*dx holds after rounding, and
+// pointDistance only adds non-negative terms and takes a monotone sqrt.
+double gapBound(double g, double margin) {
+  double s = g * (1.0 - kSlack) - margin;
+  if (!(s > 0.0)) return 0.0;
+  return std::sqrt(s * s);
+}
+
+}  // namespace
+
+void NearestIndex::queryGrid(double qx, double qy, double qz, int& nn1, int& nn2, int& nn3) const {
+  BestThree best(radius_);
+  auto visit = [&](int col, int row) {
+    std::size_t c = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
+    std::size_t end = static_cast<std::size_t>(cellStart_[c + 1]);
+    for (std::size_t k = static_cast<std::size_t>(cellStart_[c]); k < end; ++k) {
+      double d = pointDistance(cx_[k], cy_[k], cz_[k], qx, qy, qz);
+      if (!(d < radius_) || d > best.d[2]) continue;
+      best.offer(d, index_[k]);
+    }
+  };
+
+  int qc = columnOf(qx), qr = rowOf(qy);
+  for (int r = 0;; ++r) {
+    int c0 = qc - r, c1 = qc + r, r0 = qr - r, r1 = qr + r;
+    if (r == 0) {
+      visit(qc, qr);
+    } else {
+      int cLo = std::max(c0, 0), cHi = std::min(c1, cols_ - 1);
+      if (r0 >= 0)
+        for (int c = cLo; c <= cHi; ++c) visit(c, r0);
+      if (r1 < rows_)
+        for (int c = cLo; c <= cHi; ++c) visit(c, r1);
+      int rLo = std::max(r0 + 1, 0), rHi = std::min(r1 - 1, rows_ - 1);
+      if (c0 >= 0)
+        for (int rr = rLo; rr <= rHi; ++rr) visit(c0, rr);
+      if (c1 < cols_)
+        for (int rr = rLo; rr <= rHi; ++rr) visit(c1, rr);
+    }
+
+    // Every cell not yet visited lies beyond one side of the visited block;
+    // the nearest such side bounds the distance of every node left.
+    double bound = INFINITY;
+    bool remaining = false;
+    if (c0 > 0) remaining = true, bound = std::min(bound, gapBound(qx - (minX_ + c0 * cellW_), margin_));
+    if (c1 < cols_ - 1) remaining = true, bound = std::min(bound, gapBound((minX_ + (c1 + 1) * cellW_) - qx, margin_));
+    if (r0 > 0) remaining = true, bound = std::min(bound, gapBound(qy - (minY_ + r0 * cellH_), margin_));
+    if (r1 < rows_ - 1) remaining = true, bound = std::min(bound, gapBound((minY_ + (r1 + 1) * cellH_) - qy, margin_));
+    if (!remaining) break;
+    // A node at exactly the third distance could still win on a lower
+    // index, so stop only when the bound is strictly beyond it.
+    if (bound > best.d[2] || bound >= radius_) break;
+  }
+  best.handBack(nn1, nn2, nn3);
+}
+
+}  // namespace domeflat

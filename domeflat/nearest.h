@@ -1,0 +1,64 @@
+// The three nearest nodes of a point, as the image binning needs them.
+//
+// The answer is defined by the plain scan: nn1 = nn2 = nn3 = 0 and
+// d1 = d2 = d3 = radius; then for every node i in index order, with
+// d = pointDistance(x[i], y[i], z[i], qx, qy, qz):
+//   if d < d1       d3 = d2, nn3 = nn2; d2 = d1, nn2 = nn1; d1 = d, nn1 = i
+//   else if d < d2  d3 = d2, nn3 = nn2; d2 = d, nn2 = i
+//   else if d < d3  d3 = d, nn3 = i
+// So the three places hold the three smallest nodes by (distance, index)
+// among the nodes nearer than radius; a place that no node reaches keeps 0.
+// A node at or beyond radius, or whose distance is not a number (a
+// coordinate that is NaN or infinite), is never taken. A radius that is not
+// above 0 (including NaN) takes nothing.
+#pragma once
+
+#include <vector>
+
+namespace domeflat {
+
+// The plain scan above, over numNodes nodes (none when numNodes <= 0; the
+// arrays are then not read). Costs numNodes distances per call; it is the
+// reference the fast search is held to.
+void nearestThreePlain(const double* x, const double* y, const double* z, int numNodes, double radius,
+                       double qx, double qy, double qz, int& nn1, int& nn2, int& nn3);
+
+// A uniform grid over the x-y bounding box of the nodes, built once per
+// image, that answers the same three indexes as nearestThreePlain for every
+// query, bit for bit: it compares the same pointDistance values with the
+// same tests and only skips cells whose nodes provably cannot be taken.
+// The grid has at most about as many cells as nodes, so building costs
+// O(numNodes) time and memory, and a query near the nodes visits a few
+// cells. The coordinate arrays are copied; they need not outlive the index.
+// Inputs the grid cannot bound safely (a coordinate range that overflows)
+// are answered by the plain scan instead.
+class NearestIndex {
+ public:
+  NearestIndex(const double* x, const double* y, const double* z, int numNodes, double radius);
+
+  // Same contract and results as nearestThreePlain over the nodes and radius
+  // given at construction.
+  void query(double qx, double qy, double qz, int& nn1, int& nn2, int& nn3) const;
+
+ private:
+  void queryGrid(double qx, double qy, double qz, int& nn1, int& nn2, int& nn3) const;
+  int columnOf(double px) const;
+  int rowOf(double py) const;
+
+  double radius_;
+  bool usePlain_ = false;
+  // Copies of the input, used only by the plain fallback.
+  std::vector<double> allX_, allY_, allZ_;
+  // Grid geometry over the nodes with finite coordinates.
+  int cols_ = 0, rows_ = 0;
+  double minX_ = 0.0, minY_ = 0.0;
+  double cellW_ = 0.0, cellH_ = 0.0;    // cell extents
+  double invW_ = 0.0, invH_ = 0.0;      // cells per unit length
+  double margin_ = 0.0;                 // absolute slack for rounding of cell edges
+  // Nodes grouped by cell (row-major), each cell's nodes in index order.
+  std::vector<int> cellStart_;          // cols_ * rows_ + 1 offsets
+  std::vector<int> index_;              // original node index
+  std::vector<double> cx_, cy_, cz_;    // coordinates, in the same order
+};
+
+}  // namespace domeflat
