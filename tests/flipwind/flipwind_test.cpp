@@ -147,6 +147,8 @@ std::vector<Case> cases() {
       {"OutputOntoItsInput", {{"in.k", kBlock + kTri + kTriT}}, {"in.k", "-o", "./in.k"}, -13,
        "\nOutput file ./in.k is the same file as the input in.k\nFailure opening file ./in.k\n",
        {}, {"out.k"}},
+      {"DefaultOutputIsTheInput", {{"out.k", kBlock + kTri + kTriT}}, {"out.k"}, -13,
+       "\nOutput file out.k is the same file as the input out.k\nFailure opening file out.k\n"},
       {"FullDisk", {{"in.k", kBlock + kTri + kTriT}}, {"in.k", "-o", "/dev/full"}, -15,
        failed("in.k", "/dev/full", "Failure writing file /dev/full\n")},
       {"FullDiskKeepsFormatFailure", {{"in.k", kBlock + kTri + kTriT + "\n"}},
