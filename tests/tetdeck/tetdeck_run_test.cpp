@@ -1,5 +1,8 @@
 // tetdeck run as a user runs it: arguments and mesh files in, console bytes,
 // exit status and deck bytes out.
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,6 +229,63 @@ TEST(TetdeckRun, TableOfRuns) {
     }
     for (const std::string& name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
   }
+}
+
+// The generated sample converts with its own counts into a deck whose
+// element cards repeat their fourth node and enclose positive volumes.
+TEST(TetdeckRun, GeneratedSampleConvertsWhole) {
+  testsupport::TempDir dir;
+  const std::string sample = std::string(SAMPLES_DIR) + "/mesh/block.hmascii";
+  const std::string mesh = testsupport::readFile(sample);
+  const testsupport::RunResult gen = testsupport::run(GEN_MESH_EXE, {"2", "2", "1"}, dir.path());
+  ASSERT_EQ(gen.status, 0);
+  EXPECT_EQ(gen.out, mesh) << "the sample is gen_mesh 2 2 1";
+
+  const testsupport::RunResult r =
+      testsupport::run(TETDECK_EXE, {sample, "-nnum", "18", "-enum", "24", "-o", "mesh.d"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, echo("writing to file : mesh.d\n", 24, 18, 1, sample) + kFinished);
+  EXPECT_EQ(testsupport::readFile(sample), mesh);
+
+  const std::string deck = dir.read("mesh.d");
+  ASSERT_EQ(deck.substr(0, header(18, 24).size()), header(18, 24));
+  std::istringstream cards(deck.substr(header(18, 24).size()));
+  std::map<int, std::vector<double>> nodes;
+  std::string card;
+  for (int i = 0; i < 18 && std::getline(cards, card); ++i) {
+    ASSERT_EQ(card.size(), 78u) << card;
+    EXPECT_EQ(card.substr(8, 5), "    0");
+    EXPECT_EQ(card.substr(73), "    0");
+    const int number = std::stoi(card.substr(0, 8));
+    nodes[number] = {std::stod(card.substr(13, 20)), std::stod(card.substr(33, 20)),
+                     std::stod(card.substr(53, 20))};
+  }
+  ASSERT_EQ(nodes.size(), 18u);
+  int elements = 0;
+  while (std::getline(cards, card)) {
+    ASSERT_EQ(card.size(), 77u) << card;
+    ++elements;
+    EXPECT_EQ(std::stoi(card.substr(0, 8)), elements);
+    EXPECT_EQ(std::stoi(card.substr(8, 5)), 1);
+    int slot[8];
+    for (int s = 0; s < 8; ++s) slot[s] = std::stoi(card.substr(13 + 8 * static_cast<std::size_t>(s), 8));
+    for (int s = 4; s < 8; ++s) EXPECT_EQ(slot[s], slot[3]) << card;
+    const std::vector<double>& a = nodes.at(slot[0]);
+    const std::vector<double>& b = nodes.at(slot[1]);
+    const std::vector<double>& c = nodes.at(slot[2]);
+    const std::vector<double>& d = nodes.at(slot[3]);
+    double u[3], v[3], w[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      u[k] = b[k] - a[k];
+      v[k] = c[k] - a[k];
+      w[k] = d[k] - a[k];
+    }
+    const double volume6 = u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+                           u[2] * (v[0] * w[1] - v[1] * w[0]);
+    EXPECT_GT(volume6, 0.0) << card;
+  }
+  EXPECT_EQ(elements, 24);
 }
 
 }  // namespace
