@@ -1,0 +1,66 @@
+#include "deck.h"
+#include "hemisphere.h"
+#include "node_list.h"
+#include "numparse.h"
+
+namespace domeflat {
+
+bool Hemisphere::loadNodes(FILE* fk, FILE* fnn) {
+  int stored = 0;
+  NodeList list;
+  // Kept wide so that counting on past the largest int stays defined; such
+  // a number simply never matches a node line.
+  long long wanted = nodeStart;
+  if (fnn != nullptr) {
+    list.init(fnn);
+    wanted = static_cast<long long>(list.next()) + nodeStart - 1;
+    if (list.refused) return false;
+  }
+
+  deck::LineReader reader(fk);
+  switch (deck::seekBlock(reader, "*NODE")) {
+    case deck::Seek::noLine:
+      std::printf("Failed to read first line of fk (.k) file\n");
+      return false;
+    case deck::Seek::ended:
+      std::printf("Reached end of fk (.k) file before finding nodes\n");
+      return false;
+    case deck::Seek::found:
+      break;
+  }
+
+  // The arrays hold numNodes entries: the scan ends once they are full.
+  while (stored < numNodes && reader.next()) {
+    if (reader.isComment()) continue;
+    if (reader.isKeyword()) break;
+    int number = 0;
+    if (numparse::scanInts(reader.text(), 0, &number, 1) != 1) {
+      std::printf("Error reading node number.\n");
+      return false;
+    }
+    if (number != wanted) continue;
+    double values[3];
+    if (numparse::scanReals(reader.text(), 1, values, 3) != 3) {
+      std::printf("Error reading node values.\n");
+      return false;
+    }
+    x[stored] = values[0];
+    y[stored] = values[1];
+    z[stored] = values[2];
+    ++stored;
+    if (stored == numNodes) break;
+    if (fnn == nullptr) {
+      ++wanted;
+    } else {
+      wanted = static_cast<long long>(list.next()) + nodeStart - 1;
+      if (list.refused) return false;
+    }
+  }
+
+  std::printf(" Found %d nodes in k file\n", stored);
+  if (stored >= numNodes) return true;
+  std::printf(" Warning-Only found %d of %d nodes\n", stored, numNodes);
+  return false;
+}
+
+}  // namespace domeflat

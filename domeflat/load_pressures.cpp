@@ -1,0 +1,66 @@
+#include "deck.h"
+#include "hemisphere.h"
+#include "node_list.h"
+#include "numparse.h"
+
+namespace domeflat {
+
+bool Hemisphere::loadPressures(FILE* fp, FILE* fpn, int pressureStart) {
+  NodeList list;
+  long long wanted = pressureStart;  // wide, as in loadNodes
+  if (fpn != nullptr) {
+    list.init(fpn);
+    wanted = static_cast<long long>(list.next()) + pressureStart - 1;
+    if (list.refused) return false;
+  }
+
+  deck::LineReader reader(fp);
+  switch (deck::seekBlock(reader, "*NODAL_RESULTS")) {
+    case deck::Seek::noLine:
+      std::printf("Failed to read first line of fin (pressure) file\n");
+      return false;
+    case deck::Seek::ended:
+      std::printf("Reached end of fp (pressure) file before finding pressures\n");
+      return false;
+    case deck::Seek::found:
+      break;
+  }
+
+  int stored = 0;
+  while (stored < numNodes) {
+    if (!reader.next()) {
+      std::printf("Couldn't read pressure for node # %d\n", stored);
+      return false;
+    }
+    if (reader.isComment()) continue;
+    if (reader.isKeyword()) break;
+    int number = 0;
+    if (numparse::scanInts(reader.text(), 0, &number, 1) != 1) {
+      std::printf("Error reading node number.\n");
+      return false;
+    }
+    if (number != wanted) continue;
+    double value = 0.0;
+    if (numparse::scanReals(reader.text(), 1, &value, 1) != 1) {
+      std::printf("Error reading pressure value.\n");
+      return false;
+    }
+    if (value <= 0.000001) value = 0.000001;
+    pressure[stored] = value;
+    ++stored;
+    if (stored == numNodes) break;
+    if (fpn == nullptr) {
+      ++wanted;
+    } else {
+      wanted = static_cast<long long>(list.next()) + pressureStart - 1;
+      if (list.refused) return false;
+    }
+  }
+
+  std::printf(" Found pressures for %d nodes.\n", stored);
+  if (stored == numNodes) return true;
+  std::printf("Failed to find all %d pressures\n", numNodes);
+  return false;
+}
+
+}  // namespace domeflat

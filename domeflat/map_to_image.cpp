@@ -1,0 +1,33 @@
+#include "bins.h"
+#include "hemisphere.h"
+#include "nearest.h"
+
+namespace domeflat {
+
+bool Hemisphere::mapToImage(int xres, int yres) {
+  // Without a node there is no pressure to take; the run never gets here
+  // that way, because the fit needs nodes.
+  if (numNodes < 1) return false;
+  const BinGrid grid(width, height, xres, yres);
+  // Built once per image; answers exactly as nearestThree does.
+  const NearestIndex index(x.get(), y.get(), z.get(), numNodes, radius);
+  int nn1 = 0, nn2 = 0, nn3 = 0;
+  for (int j = 0; j < yres; ++j) {
+    for (int k = 0; k < xres; ++k) {
+      const Point3 binCenter = grid.center(j, k);
+      const long long b = static_cast<long long>(j) * xres + k;
+      const double d = distance(binCenter.x, binCenter.y, 0.0, 0, 0, 0);
+      if (d <= width / 2.0 || d <= height / 2.0) {
+        index.query(binCenter.x, binCenter.y, binCenter.z, nn1, nn2, nn3);
+        double mean = (pressure[nn1] + pressure[nn2] + pressure[nn3]) / 3.0;
+        if (mean < 1e-6) mean = 1e-6;
+        image[b] = mean;
+      } else {
+        image[b] = 500.0;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace domeflat

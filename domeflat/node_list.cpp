@@ -1,0 +1,74 @@
+#include "node_list.h"
+
+#include <cctype>
+
+#include "deck.h"
+
+namespace domeflat {
+
+int NodeList::init(FILE* stream) {
+  file = stream;
+  count = current = rangeEnd = 0;
+  ended = refused = false;
+  deck::LineReader reader(file);
+  long position = std::ftell(file);
+  if (!reader.next()) {
+    std::printf("Failed to read first line of fnodes file\n");
+    return -1;
+  }
+  int value = 0;
+  while (std::sscanf(reader.text(), "%d", &value) != 1) {
+    position = std::ftell(file);
+    if (!reader.next()) {
+      std::printf("Reached end of fnodes file before finding a node\n");
+      return -2;
+    }
+  }
+  std::fseek(file, position, SEEK_SET);
+  return 0;
+}
+
+// One white-space separated token of any length, as "%s" reads it.
+bool NodeList::readToken(std::string& word) {
+  word.clear();
+  int c = std::fgetc(file);
+  while (c != EOF && std::isspace(c)) c = std::fgetc(file);
+  while (c != EOF && !std::isspace(c)) {
+    word.push_back(static_cast<char>(c));
+    c = std::fgetc(file);
+  }
+  if (c != EOF) std::ungetc(c, file);
+  return !word.empty();
+}
+
+int NodeList::next() {
+  if (ended || refused) return 0;
+  if (current != rangeEnd) {
+    ++current;
+    ++count;
+    return current;
+  }
+  std::string word;
+  do {
+    if (!readToken(word)) {
+      // Once used up the list stays used up; counting on from the last
+      // range would hand out its indexes a second time.
+      current = 0;
+      ended = true;
+      return 0;
+    }
+  } while (std::sscanf(word.c_str(), " %d", &current) != 1);
+  rangeEnd = current;
+  char garbage = 0;
+  std::sscanf(word.c_str(), "%d%c%d", &current, &garbage, &rangeEnd);
+  if (rangeEnd < current) {
+    std::printf("Range %s in the node list runs downward\n", word.c_str());
+    current = rangeEnd = 0;
+    refused = true;
+    return 0;
+  }
+  ++count;
+  return current;
+}
+
+}  // namespace domeflat

@@ -1,0 +1,34 @@
+// The node-index list file (-nfile): header lines, then tokens that are
+// single indexes (12) or ranges (7-9, 7:9, 7,9: an integer, any one
+// character, an integer). Both loaders walk the same list from its start.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace domeflat {
+
+struct NodeList {
+  FILE* file = nullptr;  // opened and closed by the caller
+  int count = 0;         // values handed out since init
+  int current = 0;       // the value last handed out; 0 at the start and end
+  int rangeEnd = 0;      // the last value of the range being handed out
+  bool ended = false;    // the tokens are used up: next() stays at 0
+  bool refused = false;  // a range ran downward: next() stays at 0
+
+  // Passes over the header lines up to the first line that begins with an
+  // integer and leaves the stream there. 0 when such a line was found, -1
+  // when the file has no line (after "Failed to read first line of fnodes
+  // file\n"), -2 when no line begins with an integer (after "Reached end of
+  // fnodes file before finding a node\n").
+  int init(FILE* stream);
+
+  // The next index of the list, or 0 once the list is used up. A range that
+  // runs downward prints a line quoting it, sets refused and gives 0.
+  int next();
+
+ private:
+  bool readToken(std::string& word);
+};
+
+}  // namespace domeflat

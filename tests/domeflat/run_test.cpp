@@ -1,0 +1,356 @@
+// The program as a user runs it: arguments, console answers and decks in,
+// status, console text and output deck out.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+const std::string kUsage =
+    "Converts a 3d lsdyna .k file of a hemisphere to a 2D lsdyna .k file\n"
+    "Usage: domeflat [input mesh (.k)] [input pressures (.press)] [OPTIONS]\n"
+    "\nOPTIONS:\n"
+    "  -anterior <ax ay az (double)>\t\t= coordinates for anterior point of hemisphere circumference; default 'prompts user'\n"
+    "  -efile <fe (.k)>\t\t\t= element connectivity to use for output; default 'uses 1st input file'\n"
+    "  -i <maxitrs (int)>\t\t\t= number of itterations for fitting alogrithm; default '100'\n"
+    "  -lateral <lx ly lz (double)>\t\t= coordinates for lateral point of hemisphere circumference; default 'prompts user'\n"
+    "  -nfile <fnn,fpn (.k)>\t\t\t= list of nodes indexes to fit sphere to; default 'fits all nodes in 1st input file'\n"
+    "  -nstart <nodeStart (int)>\t\t= number of first node in 1st input file; default '1'\n"
+    "  -nnum <nodeNum (int)>\t\t\t= total number of nodes to fit; default 'prompts user'\n"
+    "  -origin <ox oy oz (double)>\t\t= coordinates for initial origin of hemisphere; default '0.0 0.0 0.0'\n"
+    "  -posterior <px py pz (double)>\t= coordinates for posterior of hemisphere circumference; default 'prompts user'\n"
+    "  -print\t\t\t\t= prompts user for all print options; default 'prints 2D circle to output'\n"
+    "  -pstart <pressureStart (int)>\t\t= number of first node in pressure file; default '1'\n"
+    "  -o <fout (.k)>\t\t\t= output file name (.k); default 'out.k'\n"
+    "  -res <xres yres (int)>\t\t= image resolution in pixels; default '200 200'\n";
+
+// The exact hemisphere: centre (1, 2, 3), radius 5, pole and four rim nodes.
+const std::string kMesh =
+    "*KEYWORD\n*NODE\n"
+    "       1       1.0       2.0       8.0\n"
+    "       2       6.0       2.0       3.0\n"
+    "       3      -4.0       2.0       3.0\n"
+    "       4       1.0       7.0       3.0\n"
+    "       5       1.0      -3.0       3.0\n"
+    "*ELEMENT_SOLID\n$ comment * inside\n"
+    "       1       1       1       2       3       4       1       2       3       4\n"
+    "*END\n";
+const std::string kPressure = "*KEYWORD\n*NODAL_RESULTS\n1 2.0\n2 1.0\n3 0.0\n4 -3.2\n5 4.0\n*END\n";
+
+const std::vector<std::string> kPoints = {"-anterior", "1", "7", "3", "-lateral", "6", "2", "3",
+                                          "-posterior", "1", "-3", "3"};
+
+std::vector<std::string> argsOf(std::vector<std::string> extra, bool points = true) {
+  std::vector<std::string> a{"mesh.k", "press.k"};
+  if (points) a.insert(a.end(), kPoints.begin(), kPoints.end());
+  a.insert(a.end(), {"-origin", "1", "2", "3"});
+  a.insert(a.end(), extra.begin(), extra.end());
+  return a;
+}
+
+std::string echo(const std::string& res = "3 x 3", int nodes = 5, const std::string& iterations = "100",
+                 const std::string& anterior = "1.000000 7.000000 3.000000") {
+  return "anterior coordinates: " + anterior + "\nmax itterations: " + iterations +
+         "\nlateral coordinates: 6.000000 2.000000 3.000000\nstarting node # in input file: 1\n"
+         "number of nodes to fit: " + std::to_string(nodes) +
+         "\norigin coordinates: 1.000000 2.000000 3.000000\n"
+         "posterior coordinates: 1.000000 -3.000000 3.000000\nstarting node # in pressure file: 1\n"
+         "using circle resolution: " + res +
+         "\nReading from input file: mesh.k\nReading from pressure file: press.k\n\n";
+}
+
+const std::string kHead = "\nelements in file : mesh.k\nwriting to file : out.k\n";
+const std::string kMenu =
+    "Enter the number(s) for the outputs you would like to print.  When you are finished, enter 0.\n"
+    "  1-nodes after Loading\n  2-nodes after Fitting to Sphere\n"
+    "  3-nodes after Transposing to Femur Coordinates\n  4-nodes after Transposing to Plane Coordinates\n"
+    "  5-solid element connectivities for Sphere input\n"
+    "  6-nodes and shell element connectivities for Circle output\n  0-no output or finished\n";
+const std::string kLoad = "\nLoading cordinate data ...\n Found 5 nodes in k file\n";
+const std::string kFit =
+    "\nFitting Sphere to data ...\n Intitial origin guess: 1.000000 2.000000 3.000000\n Fit sphere with\n"
+    "    radius:5\n    origin: a=1 b=2 c=3\n after 0 iterrations\n";
+const std::string kSphere = "\nTransforming data to Sphere coordinates ...\n";
+const std::string kFemur =
+    "\nTransforming data to Femur coordinates ...\n"
+    " Fit anterior  to sphere: 1.000000 7.000000 3.000000\n"
+    " Fit lateral   to sphere: 6.000000 2.000000 3.000000\n"
+    " Fit posterior to sphere: 1.000000 -3.000000 3.000000\n"
+    " Calculated midpoint to sphere: 1.000000 2.000000 3.000000\n"
+    " Fit lateral to femur:   0.000000   5.000000  -5.000000\n"
+    "      should be about:   0.000000   5.000000  -5.000000\n"
+    " Fit posterior to femur:   5.000000   0.000000  -5.000000\n"
+    "        should be about:   5.000000   0.000000  -5.000000\n"
+    " Fit origin to femur:   0.000000   0.000000  -5.000000\n"
+    "          should be :   0.000000   0.000000  -5.000000\n";
+const std::string kPlane = "\nTransforming data to Plane coordinates ...\n";
+const std::string kPressures = "\nLoading pressure data ...\n Found pressures for 5 nodes.\n";
+const std::string kMapping = "\nMapping data into Image Bins ...\n";
+const std::string kStages = kLoad + kFit + kSphere + kFemur + kPlane + kPressures + kMapping;
+const std::string kDispatch =
+    " Printing Nodes and Element Shells to 2D circle with current pressures (appending)...\n";
+const std::string kCircleLine =
+    "\nPrinting Nodes and Element Shells to 2D circle with current pressures (appending)...\n";
+const std::string kDumpLine =
+    "\nPrinting Nodes with current coordinates (appending)...\n"
+    "\nWould you like to print the center node in addition? (yes=1 no=0)\n";
+
+// The 3 x 3 image of the exact hemisphere: the rim lands at
+// 1.2309594173407747 * 5 = 6.15479709 from the centre, the bins are 2/3 of
+// that apart, and nodes beyond the radius 5 leave places to node 0.
+const std::string kCircle =
+    "$Grid Nodes\n*NODE\n"
+    "       6     -4.10319806     -4.10319806      0.00000000\n"
+    "       7     -0.00000000     -4.10319806      0.00000000\n"
+    "       8      4.10319806     -4.10319806      0.00000000\n"
+    "       9     -4.10319806     -0.00000000      0.00000000\n"
+    "      10     -0.00000000     -0.00000000      0.00000000\n"
+    "      11      4.10319806     -0.00000000      0.00000000\n"
+    "      12     -4.10319806      4.10319806      0.00000000\n"
+    "      13     -0.00000000      4.10319806      0.00000000\n"
+    "      14      4.10319806      4.10319806      0.00000000\n"
+    "$Grid Connectivity with Pressure Shells\n*ELEMENT_SHELL_THICKNESS\n"
+    "       1       2       6       7      10       9\n"
+    "      0.66666733      1.33333367      2.00000000      1.33333367\n"
+    "       2       2       7       8      11      10\n"
+    "      1.33333367      2.00000033      2.66666667      2.00000000\n"
+    "       3       2       9      10      13      12\n"
+    "      1.33333367      2.00000000      1.66666667      1.00000033\n"
+    "       4       2      10      11      14      13\n"
+    "      2.00000000      2.66666667      2.33333333      1.66666667\n";
+
+const std::string kLoadDump =
+    "$Load\n$Sphere Nodes\n*NODE\n"
+    "       1      1.00000000      2.00000000      8.00000000\n"
+    "       2      6.00000000      2.00000000      3.00000000\n"
+    "       3     -4.00000000      2.00000000      3.00000000\n"
+    "       4      1.00000000      7.00000000      3.00000000\n"
+    "       5      1.00000000     -3.00000000      3.00000000\n";
+const std::string kPlaneDump =
+    "$Plane\n$Sphere Nodes\n*NODE\n"
+    "       1      0.00000000      0.00000000      0.00000000\n"
+    "       2      0.00000000      6.15479709      0.00000000\n"
+    "       3      0.00000000     -6.15479709      0.00000000\n"
+    "       4     -6.15479709      0.00000000      0.00000000\n"
+    "       5      6.15479709      0.00000000      0.00000000\n";
+
+const std::string kUnchecked = "(not compared)";
+
+struct RunCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  int status;
+  std::optional<std::string> out;    // the whole console text
+  std::vector<std::string> outHas;   // or pieces of it
+  std::optional<std::string> deck;   // out.k afterwards (absent: not created; kUnchecked)
+  std::vector<std::pair<std::string, std::string>> files = {};  // more fixtures
+};
+
+void runTable(const std::vector<RunCase>& cases) {
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("mesh.k", kMesh);
+    dir.write("press.k", kPressure);
+    for (const auto& f : c.files) dir.write(f.first, f.second);
+    const auto r = testsupport::run(DOMEFLAT_EXE, c.args, dir.path(), c.input);
+    EXPECT_FALSE(r.signaled) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+    if (c.out) {
+      EXPECT_EQ(r.out, *c.out) << c.name;
+    }
+    for (const auto& piece : c.outHas) EXPECT_NE(r.out.find(piece), std::string::npos) << c.name << ": " << piece << "\n" << r.out;
+    if (c.deck == kUnchecked) {
+      EXPECT_TRUE(dir.exists("out.k")) << c.name;
+    } else if (c.deck) {
+      EXPECT_EQ(dir.read("out.k"), *c.deck) << c.name;
+    } else {
+      EXPECT_FALSE(dir.exists("out.k")) << c.name;
+    }
+    EXPECT_EQ(dir.read("mesh.k"), kMesh) << c.name;
+    EXPECT_EQ(dir.read("press.k"), kPressure) << c.name;
+    for (const auto& f : c.files) EXPECT_EQ(dir.read(f.first), f.second) << c.name;
+  }
+}
+
+TEST(DomeflatRun, CommandLineAndConsole) {
+  const std::string full = kHead + echo() + kStages + kDispatch;
+  const std::string deck = "*KEYWORD\n" + kCircle + "*END\n";
+  runTable({
+      {"no arguments", {}, "", -1, "\n" + kUsage, {}, std::nullopt},
+      {"no pressure deck", {"mesh.k"}, "", -1, "\n" + kUsage, {}, std::nullopt},
+      {"whole run", argsOf({"-nnum", "5", "-res", "3", "3"}), "", 0, full, {}, deck},
+      {"2x is 2", argsOf({"-nnum", "5", "-res", "3", "3", "-i", "2x"}), "", 0,
+       kHead + echo("3 x 3", 5, "2") + kStages + kDispatch, {}, deck},
+      {"x2 refused", argsOf({"-i", "x2"}), "", -1, "\nentered invalid number of itterations" + kUsage, {},
+       std::nullopt},
+      {"unknown option passed over", argsOf({"-verbose", "-nnum", "5", "-res", "3", "3"}), "", 0, full, {}, deck},
+      {"count asked for 0", argsOf({"-nnum", "0", "-res", "3", "3"}), "5\n", 0,
+       kHead + "\nPlease enter the number of nodes to fit to sphere. (int)\n" + echo() + kStages + kDispatch, {},
+       deck},
+      {"everything asked",
+       {"mesh.k", "press.k", "-origin", "1", "2", "3", "-res", "3", "3"},
+       "1 7 3\n6 2 3 1 -3 3\n5\n",
+       0,
+       kHead + "\nPlease enter the coordinates of the anterior point. (x y z)\n" +
+           "\nPlease enter the coordinates of the lateral point. (x y z)\n" +
+           "\nPlease enter the coordinates of the posterior point. (x y z)\n" +
+           "\nPlease enter the number of nodes to fit to sphere. (int)\n" + echo() + kStages + kDispatch,
+       {},
+       deck},
+      {"res 300 150", argsOf({"-nnum", "5", "-res", "300", "150"}), "", 0, std::nullopt,
+       {"using circle resolution: 300 x 150\n"}, kUnchecked},
+      {"unreadable landmark", argsOf({"-nnum", "5"}, false), "1 2 x\n", -1,
+       kHead + "\nPlease enter the coordinates of the anterior point. (x y z)\n" +
+           "Could not read the coordinates of the anterior point\n",
+       {}, ""},
+      {"input ends at the count", argsOf({"-res", "3", "3"}), "", -1,
+       kHead + "\nPlease enter the number of nodes to fit to sphere. (int)\n" +
+           "Could not read the number of nodes to fit\n",
+       {}, ""},
+      {"negative count asked", argsOf({}), "-4\n", -1,
+       kHead + "\nPlease enter the number of nodes to fit to sphere. (int)\n" +
+           "The number of nodes to fit must not be negative: -4\n",
+       {}, ""},
+      {"negative count option", argsOf({"-nnum", "-4"}), "", -1, "\nentered invalid number for nodes" + kUsage, {},
+       std::nullopt},
+      {"resolution below 1", argsOf({"-res", "3", "0"}), "", -1, "\nentered invalid y for image resolution" + kUsage,
+       {}, std::nullopt},
+      {"option without its value", argsOf({"-res", "3"}), "", -1, "\n" + kUsage, {}, std::nullopt},
+      {"long value", argsOf({"-nstart", "00000000000000000001"}), "", -1,
+       "\nentered invalid number for first node" + kUsage, {}, std::nullopt},
+      {"image too large", argsOf({"-nnum", "5", "-res", "50000", "50000"}), "", -2, std::nullopt,
+       {"Image of 50000 x 50000 bins with 5 nodes is too large\n"}, ""},
+      {"missing output folder", argsOf({"-o", "no/such/dir/x.k"}), "", -13,
+       "\nFailure opening file no/such/dir/x.k\n", {}, std::nullopt},
+      {"output onto an input", argsOf({"-o", "press.k"}), "", -13, std::nullopt,
+       {"Failure opening file press.k\n"}, std::nullopt},
+      {"missing mesh", {"none.k", "press.k"}, "", -13, "\nFailure opening file none.k\n", {}, std::nullopt},
+      {"later bad value leaves the output as it was", argsOf({"-o", "out.k", "-i", "q"}), "", -1,
+       "\nwriting to file : out.k\nentered invalid number of itterations" + kUsage, {}, ""},
+  });
+}
+
+TEST(DomeflatRun, PrintMenuAndDumps) {
+  const std::vector<std::string> base = argsOf({"-nnum", "5", "-res", "3", "3", "-print"});
+  const std::string start = kHead + echo() + kMenu;
+  runTable({
+      {"menu 7 -1 2 0", base, "7 -1 2 0\n0\n", 0,
+       start + kLoad + kFit + kSphere + kDumpLine + kFemur + kPlane + kPressures + kMapping, {},
+       "*KEYWORD\n$Sphere\n" + kLoadDump.substr(6) + "*END\n"},
+      {"menu 6 0", base, "6 0\n", 0, start + kStages + kCircleLine, {}, "*KEYWORD\n" + kCircle + "*END\n"},
+      {"menu 0", base, "0\n", 0, start + kStages, {}, "*KEYWORD\n*END\n"},
+      {"menu ends with the input", base, "x 6", 0, start + kStages + kCircleLine, {},
+       "*KEYWORD\n" + kCircle + "*END\n"},
+      {"menu 4 1 0 and two centre answers", base, "4 1 0\n1\n0\n", 0,
+       start + kLoad + kDumpLine + kFit + kSphere + kFemur + kPlane + kDumpLine + kPressures + kMapping, {},
+       "*KEYWORD\n" + kLoadDump + "       6      1.00000000      2.00000000      3.00000000\n" + kPlaneDump +
+           "*END\n"},
+      {"menu 5 0", base, "5 0\n", 0,
+       start + kStages.substr(0, kStages.find(kPressures)) +
+           "\nPrinting Elements of Sphere (appending)...\n Printed 1 elements for sphere\n" + kPressures + kMapping,
+       {},
+       "*KEYWORD\n$Sphere Elements\n*ELEMENT_SOLID\n"
+       "       1       1       1       2       3       4       1       2       3       4\n*END\n"},
+  });
+}
+
+TEST(DomeflatRun, FailureStatuses) {
+  const std::vector<std::string> base = argsOf({"-nnum", "5", "-res", "3", "3"});
+  auto with = [&](std::vector<std::string> extra) {
+    auto a = base;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  };
+  const std::string before = kHead + echo();
+  const std::string full = kHead + "writing to file : /dev/full\n";
+  runTable({
+      {"too few nodes", argsOf({"-nnum", "6", "-res", "3", "3"}), "", -3,
+       kHead + echo("3 x 3", 6) + "\nLoading cordinate data ...\n Found 5 nodes in k file\n"
+                                  " Warning-Only found 5 of 6 nodes\nFailure loading nodes from .k file\n",
+       {}, "*KEYWORD\n"},
+      {"downward list", with({"-nfile", "list.txt"}), "", -3, std::nullopt,
+       {"Range 5-2 in the node list runs downward\nFailure loading nodes from .k file\n"}, "*KEYWORD\n",
+       {{"list.txt", "1 5-2\n"}}},
+      {"no passes", with({"-i", "0"}), "", -4,
+       kHead + echo("3 x 3", 5, "0") + kLoad +
+           "\nFitting Sphere to data ...\n Intitial origin guess: 1.000000 2.000000 3.000000\n"
+           " Fit sphere with\n    radius:0\n    origin: a=0 b=0 c=0\n after 0 iterrations\n"
+           "Faliled to find sphere before 0 itterations\n",
+       {}, "*KEYWORD\n"},
+      {"node on the centre", {"point.k", "press.k", "-nnum", "2", "-anterior", "0", "0", "0", "-lateral", "0", "1", "0",
+        "-posterior", "1", "0", "0"}, "", -5, std::nullopt,
+       {" warning: found Li term equal to 0\n warning: found Li term equal to 0\n Fit sphere with\n    radius:0\n"
+        "    origin: a=1 b=1 c=1\n after 0 iterrations\n\nTransforming data to Sphere coordinates ...\n"
+        "Failed to transform to sphere coordinates\n"},
+       "*KEYWORD\n", {{"point.k", "*NODE\n1 1 1 1\n2 1 1 1\n"}}},
+      {"landmark on the centre", argsOf({"-nnum", "5", "-anterior", "1", "2", "3"}), "", -6, std::nullopt,
+       {kSphere + "\nTransforming data to Femur coordinates ...\nFailed to transform to femur coordinates\n"},
+       "*KEYWORD\n"},
+      {"lateral at the midpoint", argsOf({"-nnum", "5", "-lateral", "1", "2", "8", "-posterior", "1", "7", "3"}), "",
+       -6, std::nullopt, {"Failed to transform to femur coordinates\n"}, "*KEYWORD\n"},
+      {"no results block", {"mesh.k", "nores.k", "-nnum", "5", "-origin", "1", "2", "3", "-anterior", "1", "7", "3",
+        "-lateral", "6", "2", "3", "-posterior", "1", "-3", "3"}, "", -8, std::nullopt,
+       {"\nLoading pressure data ...\nReached end of fp (pressure) file before finding pressures\n"
+        "Failure loading pressures from file\n"},
+       "*KEYWORD\n", {{"nores.k", "*KEYWORD\n*END\n"}}},
+      {"no solid block", with({"-print", "-efile", "press.k"}), "5 0\n", -12, std::nullopt,
+       {"\nPrinting Elements of Sphere (appending)...\n"
+        "Reached end of element file before finding *ELEMENT_SOLID\nFailed to print sphere elements\n"},
+       "*KEYWORD\n"},
+      {"dump to a full disk", with({"-o", "/dev/full", "-print"}), "1 0\n0\n", -11, std::nullopt,
+       {kLoad + kDumpLine + "Failed to print sphere nodes\n"}, std::nullopt},
+      {"element copy to a full disk", with({"-o", "/dev/full", "-print"}), "5 0\n", -12, std::nullopt,
+       {"\nPrinting Elements of Sphere (appending)...\nFailed to print sphere elements\n"}, std::nullopt},
+      {"chosen circle to a full disk", with({"-o", "/dev/full", "-print"}), "6 0\n", -13, std::nullopt,
+       {kMapping + kCircleLine + "Failed to print circle to file\n"}, std::nullopt},
+      {"final circle to a full disk", with({"-o", "/dev/full"}), "", -14, std::nullopt,
+       {kMapping + kDispatch + " Failed to print circle to file\nFailed to write 2D image to outfile.\n"},
+       std::nullopt},
+      {"closing lines to a full disk", with({"-o", "/dev/full", "-print"}), "0\n", -15, std::nullopt,
+       {kMapping + "Failure writing file /dev/full\n"}, std::nullopt},
+  });
+}
+
+TEST(DomeflatRun, ListsOffsetsAndAppending) {
+  // The same nodes and results numbered from 101 and 1001, picked by a list.
+  std::string mesh = "*NODE\n", results = "*NODAL_RESULTS\n";
+  const char* coords[] = {"1 2 8", "6 2 3", "-4 2 3", "1 7 3", "1 -3 3"};
+  const char* values[] = {"2.0", "1.0", "0.0", "-3.2", "4.0"};
+  for (int i = 0; i < 5; ++i) {
+    mesh += std::to_string(101 + i) + " " + coords[i] + "\n";
+    results += std::to_string(1001 + i) + " " + values[i] + "\n";
+  }
+  const std::string deck = "*KEYWORD\n" + kCircle + "*END\n";
+  std::vector<std::string> args{"m2.k", "r2.k"};
+  args.insert(args.end(), kPoints.begin(), kPoints.end());
+  args.insert(args.end(), {"-origin", "1", "2", "3", "-nnum", "5", "-res", "3", "3", "-nfile", "list.txt",
+                           "-nstart", "101", "-pstart", "1001", "-efile", "mesh.k"});
+  runTable({
+      {"list with offsets", args, "", 0, std::nullopt,
+       {"useing only nodes in file : list.txt\n", "elements in file : mesh.k\n",
+        kStages + kDispatch},
+       deck, {{"list.txt", "node list\n1 2-4 5\n"}, {"m2.k", mesh}, {"r2.k", results}}},
+  });
+
+  // Two runs into one output leave two complete decks behind what it held.
+  TempDir dir;
+  dir.write("mesh.k", kMesh);
+  dir.write("press.k", kPressure);
+  dir.write("out.k", "old\n");
+  for (int run = 0; run < 2; ++run) {
+    const auto r = testsupport::run(DOMEFLAT_EXE, argsOf({"-nnum", "5", "-res", "3", "3"}), dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(dir.read("out.k"), "old\n" + deck + deck);
+}
+
+}  // namespace
