@@ -66,16 +66,4 @@ int statusOf(Ending ending) {
   return -7;
 }
 
-const char* messageOf(Ending ending) {
-  switch (ending) {
-    case Ending::finished: return "Finished printing to d file.\n";
-    case Ending::noFirstLine: return "Failed to read first line of amira file\n";
-    case Ending::noNodes: return "Reached end of amira file before finding '*node'\n";
-    case Ending::afterNodes: return "Reached end of amira file after finding nodes\n";
-    case Ending::noTetra: return "Reached end of amira file before finding '*tetra'\n";
-    case Ending::afterTetra: return "Reached end of amira file after finding tetra components\n";
-  }
-  return "";
-}
-
 }  // namespace tetdeck

@@ -33,8 +33,4 @@ Conversion convertMesh(FILE* in, FILE* fout, int materialVal);
 // The exit status of an ending: 0, -3, -4, -5, -6 or -7.
 int statusOf(Ending ending);
 
-// The console line of an ending ("Finished printing to d file.\n" or the
-// failure line).
-const char* messageOf(Ending ending);
-
 }  // namespace tetdeck

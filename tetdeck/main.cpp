@@ -19,6 +19,20 @@ namespace {
                      "  -val <materialVal (int)>   = value to use for element material; defalut '1'\n"});
 }
 
+// The run's own closing or failure line.
+void reportEnding(tetdeck::Ending ending) {
+  switch (ending) {
+    case tetdeck::Ending::finished: std::printf("Finished printing to d file.\n"); break;
+    case tetdeck::Ending::noFirstLine: std::printf("Failed to read first line of amira file\n"); break;
+    case tetdeck::Ending::noNodes: std::printf("Reached end of amira file before finding '*node'\n"); break;
+    case tetdeck::Ending::afterNodes: std::printf("Reached end of amira file after finding nodes\n"); break;
+    case tetdeck::Ending::noTetra: std::printf("Reached end of amira file before finding '*tetra'\n"); break;
+    case tetdeck::Ending::afterTetra:
+      std::printf("Reached end of amira file after finding tetra components\n");
+      break;
+  }
+}
+
 // The deck is written as the mesh asks, so tell the user where it cannot be
 // trusted: cards that copied values of the line before, and a header whose
 // counts disagree with the cards behind it.
@@ -90,7 +104,7 @@ int main(int argc, char** argv) {
   if (done.ending == tetdeck::Ending::finished && !written) {
     status = -15;
   } else {
-    std::fputs(tetdeck::messageOf(done.ending), stdout);
+    reportEnding(done.ending);
   }
   if (!written) std::printf("Failure writing file %s\n", outName);
   warnAbout(done, numNodes, numElems);
