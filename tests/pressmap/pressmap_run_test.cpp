@@ -1,0 +1,345 @@
+// Runs of the pressmap program on hand-made decks: the picture read back,
+// the printed figures, the choice of deck, differences and every failure.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "colourmap.h"
+#include "fixtures.h"
+#include "render.h"
+#include "run.h"
+
+namespace {
+
+using fixtures::deckText;
+using pressmap::Rgb;
+using testsupport::run;
+using testsupport::TempDir;
+
+std::string textOf(const fixtures::GridDeck& g, bool complete = true) {
+  return deckText(g.nodes, g.shells, complete);
+}
+
+const pressmap::ColourMap& map(const char* name) { return *pressmap::findMap(name); }
+
+// Where the middle of node (c, r) of an nx x ny grid lands at `scale`.
+int pixelX(int c, int scale) { return 10 + c * scale + scale / 2; }
+int pixelY(int r, int ny, int scale) { return 10 + (ny - 1 - r) * scale + scale / 2; }
+
+// The label area of `png` must hold exactly the two end values.
+void expectLabels(const fixtures::Png& png, const pressmap::Layout& l, const std::string& low,
+                  const std::string& high) {
+  pressmap::Picture expected;
+  expected.width = png.width;
+  expected.height = png.height;
+  expected.rgb.assign(static_cast<size_t>(png.width * png.height * 3), 255);
+  pressmap::drawText(expected, l.labelX, l.highLabelY, high, l.labelSize, pressmap::kInk);
+  pressmap::drawText(expected, l.labelX, l.lowLabelY, low, l.labelSize, pressmap::kInk);
+  int ink = 0;
+  for (int y = 0; y < png.height; ++y) {
+    for (int x = l.labelX; x < png.width; ++x) {
+      ASSERT_EQ(png.at(x, y), expected.at(x, y)) << "label pixel " << x << ", " << y;
+      if (expected.at(x, y) == pressmap::kInk) ++ink;
+    }
+  }
+  EXPECT_GT(ink, 0);
+}
+
+TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
+  TempDir dir;
+  const std::string deck = textOf(fixtures::plateDeck());
+  dir.write("plate.k", deck);
+  const auto r = run(PRESSMAP_EXE, {"plate.k", "-scale", "3", "-o", "map.png"}, dir.path());
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "\n"
+            "input file : plate.k\n"
+            "deck : the last complete one\n"
+            "output picture : map.png\n"
+            "colour map : viridis\n"
+            "scale : 3 pixels per node\n"
+            "colour range : the range of the map\n"
+            "contact threshold : the default of the kind of deck\n"
+            "grid unit : 1 units\n"
+            "\nReading deck of plate.k ...\n"
+            "deck 1 of 1, lines 1 to 23 of plate.k\n"
+            "\nBuilding grid ...\n"
+            "grid : 3 x 3 nodes, spacing 2 x 1 units\n"
+            "x from -2 to 2 units, y from -1 to 1 units\n"
+            "nodes : 8 with a pressure, 1 outside the disc, 0 in no shell\n"
+            "kind : disc deck (holds the outside mark 500)\n"
+            "\nComputing figures ...\n"
+            "pressure range : 1e-06 to 4\n"
+            "peak pressure : 4 at x -2, y 1 units\n"
+            "contact threshold : above 1e-06 (default for a disc deck: the floor of empty bins)\n"
+            "contact area : 12 units^2 (6 nodes of 2 x 1 units)\n"
+            "mean contact pressure : 2.16667\n"
+            "\nDrawing picture ...\n"
+            "colour map viridis from 1e-06 to 4\n"
+            "picture written to file : map.png (129 x 142 pixels)\n");
+  EXPECT_EQ(dir.read("plate.k"), deck);
+
+  fixtures::Png png;
+  ASSERT_TRUE(fixtures::readPng(dir.file("map.png"), png));
+  const auto l = pressmap::layoutOf(3, 3, 3, "1e-06", "4");
+  EXPECT_EQ(png.width, 129);
+  EXPECT_EQ(png.height, 142);
+  EXPECT_EQ(l.width, png.width);
+  EXPECT_EQ(l.height, png.height);
+  const auto& v = map("viridis");
+  struct Spot {
+    int c, r;
+    Rgb colour;
+  } spots[] = {
+      {0, 2, pressmap::colourAt(v, 1.0)},  // the peak, at the largest y: top left
+      {0, 0, pressmap::colourAt(v, 0.0)},  // the floor, bottom left
+      {2, 0, pressmap::kOutsideGrey},      // the outside mark, bottom right
+      {1, 1, pressmap::colourAt(v, (3.0 - 1e-6) / (4.0 - 1e-6))},
+      {1, 2, pressmap::colourAt(v, 0.0)},
+  };
+  for (const auto& s : spots) {
+    // Every pixel of the node's square has its colour.
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        EXPECT_EQ(png.at(pixelX(s.c, 3) + dx, pixelY(s.r, 3, 3) + dy), s.colour) << s.c << "," << s.r;
+  }
+  EXPECT_EQ(png.at(5, 5), pressmap::kBackground);
+  EXPECT_EQ(png.at(l.barX + 5, l.barY), pressmap::colourAt(v, 1.0));
+  EXPECT_EQ(png.at(l.barX + 5, l.barY + l.barH - 1), pressmap::colourAt(v, 0.0));
+  EXPECT_EQ(png.at(l.barX - 1, l.barY + 5), pressmap::kInk);
+  expectLabels(png, l, "1e-06", "4");
+}
+
+TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
+  std::vector<double> film = fixtures::kPlateValues;
+  film[0] = film[2] = film[7] = 0.3275;  // white pixels of the default calibration
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+    int c, r;
+    Rgb colour;  // of node (c, r) at scale 2
+  } cases[] = {
+      {"pixel size",
+       fixtures::kPlateValues,
+       {"-pixel", "0.5", "mm"},
+       {"grid unit : 0.5 mm\n", "grid : 3 x 3 nodes, spacing 1 x 0.5 mm\n",
+        "x from -1 to 1 mm, y from -0.5 to 0.5 mm\n", "peak pressure : 4 at x -1, y 0.5 mm\n",
+        "contact area : 3 mm^2 (6 nodes of 1 x 0.5 mm)\n"},
+       0, 2, pressmap::colourAt(map("viridis"), 1.0)},
+      {"film deck default threshold",
+       film,
+       {},
+       {"nodes : 9 with a pressure, 0 outside the disc, 0 in no shell\n",
+        "kind : film deck (holds no outside mark 500)\n", "pressure range : 0.3275 to 4\n",
+        "contact threshold : above 0.3275 (default for a film deck: a white pixel under the default calibration)\n",
+        "contact area : 12 units^2 (6 nodes of 2 x 1 units)\n", "mean contact pressure : 2.16667\n"},
+       2, 0, pressmap::colourAt(map("viridis"), 0.0)},
+      {"threshold, range and map",
+       fixtures::kPlateValues,
+       {"-threshold", "1.5", "-range", "0", "2", "-map", "magma"},
+       {"colour map : magma\n", "colour range : 0 to 2\n", "contact threshold : 1.5\n",
+        "contact threshold : above 1.5 (-threshold)\n", "contact area : 8 units^2 (4 nodes of 2 x 1 units)\n",
+        "mean contact pressure : 2.75\n", "colour map magma from 0 to 2\n"},
+       1, 0, pressmap::colourAt(map("magma"), 0.5)},
+      {"no contact",
+       fixtures::kPlateValues,
+       {"-threshold", "4"},
+       {"contact area : 0 units^2 (0 nodes of 2 x 1 units)\n",
+        "mean contact pressure : none (no node above the threshold)\n"},
+       0, 2, pressmap::colourAt(map("viridis"), 1.0)},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("p.k", textOf(fixtures::plateDeck(c.values)));
+    std::vector<std::string> args{"p.k"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = run(PRESSMAP_EXE, args, dir.path());
+    EXPECT_EQ(r.err, "") << c.name;
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
+    for (const auto& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << c.name << ": " << line << r.out;
+    fixtures::Png png;
+    ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png)) << c.name;
+    EXPECT_EQ(png.at(pixelX(c.c, 2), pixelY(c.r, 3, 2)), c.colour) << c.name;
+  }
+}
+
+TEST(PressmapRun, NodesInNoShellStayBlank) {
+  TempDir dir;
+  fixtures::GridDeck g = fixtures::plateDeck();
+  g.shells.resize(1);  // the lower left cell: 1e-6, 1, 3, 2
+  dir.write("p.k", textOf(g));
+  const auto r = run(PRESSMAP_EXE, {"p.k", "-scale", "1"}, dir.path());
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("nodes : 4 with a pressure, 0 outside the disc, 5 in no shell\n"), std::string::npos);
+  fixtures::Png png;
+  ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png));
+  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(2, 3, 1)), pressmap::kBackground);
+  EXPECT_EQ(png.at(pixelX(0, 1), pixelY(0, 3, 1)), pressmap::colourAt(map("viridis"), 0.0));
+  EXPECT_EQ(png.at(pixelX(1, 1), pixelY(1, 3, 1)), pressmap::colourAt(map("viridis"), 1.0));
+}
+
+// Deck 1: the plate; deck 2: the plate with (2, 1) at 6 and (0, 0) at 2.5;
+// deck 3: the plate again, without "*END" (a failed run).
+std::string threeDecks() {
+  std::vector<double> second = fixtures::kPlateValues;
+  second[8] = 6.0;
+  second[4] = 2.5;
+  return textOf(fixtures::plateDeck()) + textOf(fixtures::plateDeck(second)) +
+         textOf(fixtures::plateDeck(), false);
+}
+
+TEST(PressmapRun, PicksTheLastCompleteDeckOrTheOneAskedFor) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{},
+       {" Warning-deck 3 of decks.k (lines 47 to 68) is incomplete (no *END line) and is passed over\n"
+        "deck 2 of 3, lines 24 to 46 of decks.k\n",
+        "peak pressure : 6 at x 2, y 1 units\n"}},
+      {{"-deck", "1"}, {"deck : 1\n", "deck 1 of 3, lines 1 to 23 of decks.k\n", "peak pressure : 4 at x -2, y 1 units\n"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("decks.k", threeDecks());
+    std::vector<std::string> args{"decks.k"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = run(PRESSMAP_EXE, args, dir.path());
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const auto& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    if (c.args.empty()) EXPECT_EQ(r.out.find("Warning-deck 1"), std::string::npos);
+    else EXPECT_EQ(r.out.find("Warning"), std::string::npos);
+  }
+}
+
+TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
+  TempDir dir;
+  const std::string decks = threeDecks();
+  dir.write("decks.k", decks);
+  const auto r = run(PRESSMAP_EXE,
+                     {"decks.k", "-deck", "1", "-diff", "decks.k", "-diffdeck", "2", "-scale", "1", "-o", "d.png"},
+                     dir.path());
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Deck 1 - deck 2: -4 at (2, 1), 0.5 at (0, 0), 0 elsewhere over 8 nodes.
+  for (const char* line : {"difference with file : decks.k\n", "deck of that file : 2\n",
+                           "colour map : coolwarm\n", "\nComparing decks.k with decks.k ...\n",
+                           "compared : 8 nodes with a pressure in both decks\n",
+                           "largest difference : -4 at x 2, y 1 units\n",
+                           "root-mean-square difference : 1.42522\n",
+                           "colour map coolwarm from -4 to 4\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+  EXPECT_EQ(dir.read("decks.k"), decks);
+  fixtures::Png png;
+  ASSERT_TRUE(fixtures::readPng(dir.file("d.png"), png));
+  const auto& cw = map("coolwarm");
+  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(2, 3, 1)), pressmap::colourAt(cw, 0.0));
+  EXPECT_EQ(png.at(pixelX(1, 1), pixelY(1, 3, 1)), pressmap::colourAt(cw, 4.5 / 8.0));
+  EXPECT_EQ(png.at(pixelX(0, 1), pixelY(0, 3, 1)), (Rgb{221, 221, 221}));
+  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(0, 3, 1)), pressmap::kOutsideGrey);
+  expectLabels(png, pressmap::layoutOf(3, 3, 1, "-4", "4"), "-4", "4");
+}
+
+TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
+  const std::string plate = textOf(fixtures::plateDeck());
+  fixtures::GridDeck irregular = fixtures::plateDeck();
+  irregular.nodes[4].x = 0.5;
+  const std::string usage = "Draws a pressure map deck (.k) as a PNG picture and prints its contact figures\n";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    int status;
+    std::string expected;  // a part of the output
+  } cases[] = {
+      {"no arguments", {}, {}, -1, "\n" + usage + "Usage: pressmap [input file (.k)] [OPTIONS]\n\nOPTIONS:\n  -deck <n (int)>"},
+      {"missing input", {}, {"nothere.k"}, -13, "\nFailure opening file nothere.k\n"},
+      {"missing other deck", {{"p.k", plate}}, {"p.k", "-diff", "nothere.k"}, -13, "Failure opening file nothere.k\n"},
+      {"no grid",
+       {{"p.k", "*KEYWORD\n*ELEMENT_SHELL_THICKNESS\n 1 2 1 2 3 4\n 1 1 1 1\n*END\n"}},
+       {"p.k"}, -4, "No grid nodes (a *NODE block before the shells) in deck 1 of p.k\n"},
+      {"no shells", {{"p.k", "*KEYWORD\n*NODE\n 1 0 0 0\n*END\n"}}, {"p.k"}, -5,
+       "No shells with pressures (*ELEMENT_SHELL_THICKNESS) in deck 1 of p.k\n"},
+      {"unreadable line", {{"p.k", "*KEYWORD\n*NODE\n 1 0 0 0\n 2 zero 0 0\n*END\n"}}, {"p.k"}, -6,
+       "Unreadable node line 4 of p.k:  2 zero 0 0\n"},
+      {"grid not regular", {{"p.k", textOf(irregular)}}, {"p.k"}, -7,
+       "Deck 1 of p.k holds no regular grid: node 105 is off the equally spaced columns and rows\n"},
+      {"different grids",
+       {{"p.k", plate},
+        {"q.k", textOf(fixtures::gridDeck(4, 3, -2, -1, 2, 1, 1, std::vector<double>(12, 1.0)))}},
+       {"p.k", "-diff", "q.k"}, -8,
+       "The decks are not on the same grid:\n p.k: 3 x 3 nodes, x from -2 to 2, y from -1 to 1\n"
+       " q.k: 4 x 3 nodes, x from -2 to 4, y from -1 to 1\n"},
+      {"only an incomplete deck", {{"p.k", textOf(fixtures::plateDeck(), false)}}, {"p.k"}, -2,
+       " Warning-deck 1 of p.k (lines 1 to 22) is incomplete (no *END line) and is passed over\n"
+       "No complete deck (*KEYWORD ... *END) in p.k\n"},
+      {"incomplete deck asked for", {{"d.k", threeDecks()}}, {"d.k", "-deck", "3"}, -3,
+       "Deck 3 of d.k (lines 47 to 68) is incomplete: it has no *END line\n"},
+      {"no such deck", {{"d.k", threeDecks()}}, {"d.k", "-deck", "4"}, -2, "There is no deck 4 in d.k: it holds 3\n"},
+      {"no such deck in the other file", {{"d.k", threeDecks()}}, {"d.k", "-diff", "d.k", "-diffdeck", "9"}, -2,
+       "There is no deck 9 in d.k: it holds 3\n"},
+      {"no pressure", {{"p.k", textOf(fixtures::plateDeck(std::vector<double>(9, 500.0)))}}, {"p.k"}, -9,
+       "No node of deck 1 of p.k carries a pressure\n"},
+      {"picture too large",
+       {{"w.k", textOf(fixtures::gridDeck(257, 2, 0, 0, 1, 1, 1, std::vector<double>(514, 1.0)))}},
+       {"w.k", "-scale", "64"}, -10,
+       "A map of 16448 x 128 pixels is too large (at most 16384 a side); use a smaller -scale\n"},
+      {"output onto the input", {{"p.k", plate}}, {"p.k", "-o", "p.k"}, -13,
+       "Output file p.k is the same file as the input p.k\nFailure opening file p.k\n"},
+      {"output directory missing", {{"p.k", plate}}, {"p.k", "-o", "no/dir.png"}, -13,
+       "Failure opening file no/dir.png\n"},
+      {"output device full", {{"p.k", plate}}, {"p.k", "-o", "/dev/full"}, -15,
+       "Failure writing file /dev/full\n"},
+  };
+  const char* badOptions[][4] = {
+      {"-scale", "0", "entered invalid scale (1 to 64 pixels per node)", nullptr},
+      {"-scale", "65", "entered invalid scale (1 to 64 pixels per node)", nullptr},
+      {"-scale", "x", "entered invalid scale (1 to 64 pixels per node)", nullptr},
+      {"-deck", "0", "entered invalid deck number (1 or more)", nullptr},
+      {"-diffdeck", "-1", "entered invalid deck number of the other file (1 or more)", nullptr},
+      {"-map", "rainbow", "entered unknown colour map (viridis, magma, inferno, plasma or coolwarm)", nullptr},
+      {"-range", "2", "1", "entered invalid colour range (finite, min below max)"},
+      {"-range", "1", "x", "entered invalid max of the colour range"},
+      {"-range", "nan", "1", "entered invalid colour range (finite, min below max)"},
+      {"-pixel", "0", "mm", "entered invalid pixel size (a length above 0)"},
+      {"-pixel", "inf", "mm", "entered invalid pixel size (a length above 0)"},
+      {"-threshold", "abc", "entered invalid contact threshold", nullptr},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const auto& b : badOptions) {
+    std::vector<std::string> args{"p.k", b[0], b[1]};
+    const char* message = b[2];
+    if (b[3] != nullptr) {
+      args.push_back(b[2]);
+      message = b[3];
+    }
+    all.push_back({b[0], {{"p.k", plate}}, args, -1, std::string(message) + usage});
+  }
+  for (const char* last : {"-o", "-pixel", "-diff", "-map"}) {
+    all.push_back({last, {{"p.k", plate}}, {"p.k", "-pixel", "0.1", "mm", last}, -1, "\n" + usage});
+  }
+  all.push_back({"unit missing", {{"p.k", plate}}, {"p.k", "-pixel", "0.1"}, -1, "\n" + usage});
+
+  for (const auto& c : all) {
+    TempDir dir;
+    dir.write("out.png", "an earlier picture");
+    for (const auto& f : c.files) dir.write(f.first, f.second);
+    const auto r = run(PRESSMAP_EXE, c.args, dir.path());
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out.find("picture written"), std::string::npos) << c.name;
+    EXPECT_EQ(dir.read("out.png"), "an earlier picture") << c.name;
+    for (const auto& f : c.files) EXPECT_EQ(dir.read(f.first), f.second) << c.name << " " << f.first;
+  }
+}
+
+}  // namespace
