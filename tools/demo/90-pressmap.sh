@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# pressmap: pictures and figures of the pressure map decks written by the
+# earlier demo parts, and the difference of two calibrations of one film.
+set -euo pipefail
+mkdir -p "$OUT/pressmap"
+pressmap="$BIN/pressmap/pressmap"
+
+render() {  # deck, picture, options...
+  local deck=$1 picture=$2
+  shift 2
+  if [ ! -f "$deck" ]; then
+    echo "pressmap: $deck is missing (its demo part did not run); no picture of it"
+    return
+  fi
+  "$pressmap" "$deck" -o "$picture" "$@"
+}
+
+echo
+echo "== pressmap: the flattened finite-element result -> picture"
+render "$OUT/domeflat/hemisphere.k" "$OUT/pressmap/hemisphere.png" -scale 2
+
+echo
+echo "== pressmap: the film scan (0.5 mm per pixel; contact above 1, clear of the film's grain) -> picture"
+render "$OUT/rawgrid/film.k" "$OUT/pressmap/film.png" -scale 8 -pixel 0.5 mm -threshold 1
+
+# Two calibrations of the same scan, appended into one file as rawgrid
+# appends: deck 1 with the default calibration, deck 2 with a steeper one.
+if [ -x "$BIN/rawgrid/rawgrid" ] && [ -f "$root/samples/raw/film.raw" ]; then
+  echo
+  echo "== pressmap: difference of two calibrations of the film scan"
+  both="$OUT/pressmap/two-calibrations.k"
+  rm -f "$both"
+  "$BIN/rawgrid/rawgrid" "$root/samples/raw/film.raw" -res 64 48 -o "$both" > /dev/null
+  "$BIN/rawgrid/rawgrid" "$root/samples/raw/film.raw" -res 64 48 -pmap 0.0200 0.3075 -o "$both" > /dev/null
+  "$pressmap" "$both" -deck 2 -diff "$both" -diffdeck 1 -o "$OUT/pressmap/calibration-difference.png" \
+    -scale 8 -pixel 0.5 mm -threshold 1
+fi
+
+echo
+echo "pressmap pictures:"
+for p in "$OUT"/pressmap/*.png; do
+  [ -e "$p" ] && echo "  $p"
+done
+true
