@@ -195,3 +195,50 @@ TEST(WriteOutput, RefusesAnUnknownOption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MapToImage, GridSearchGivesThePlainScanImageOnTheSample) {
+  const std::string dir = std::string(SAMPLES_DIR) + "/hemisphere/";
+  cloudtest::Stream fk(std::fopen((dir + "mesh.k").c_str(), "r"));
+  cloudtest::Stream fp(std::fopen((dir + "pressure.k").c_str(), "r"));
+  ASSERT_TRUE(fk && fp);
+  const int xres = 120, yres = 90;
+  Hemisphere m(577, 1, xres, yres, 0, 0, 0);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(m.loadNodes(fk.get(), nullptr));
+  ASSERT_TRUE(m.fitSphere(1000));
+  ASSERT_TRUE(m.toSphere());
+  ASSERT_TRUE(m.toFemurFrame({10, 15, 30}, {30, -5, 30}, {10, -25, 30}));
+  ASSERT_TRUE(m.toPlane());
+  ASSERT_TRUE(m.loadPressures(fp.get(), nullptr, 1));
+  ASSERT_TRUE(m.mapToImage(xres, yres));
+  testing::internal::GetCapturedStdout();
+
+  // The same bins worked out with the plain scan.
+  const double dx = m.width / xres, dy = m.height / yres;
+  const double offX = (dx - m.width) / 2.0, offY = (dy - m.height) / 2.0;
+  int inside = 0, floored = 0;
+  for (int j = 0; j < yres; ++j) {
+    for (int k = 0; k < xres; ++k) {
+      const double bx = k * dx + offX, by = j * dy + offY;
+      const double d = Hemisphere::distance(bx, by, 0.0, 0, 0, 0);
+      double want = 500.0;
+      if (d <= m.width / 2.0 || d <= m.height / 2.0) {
+        int nn1, nn2, nn3;
+        m.nearestThree(bx, by, 0.0, nn1, nn2, nn3);
+        want = (m.pressure[nn1] + m.pressure[nn2] + m.pressure[nn3]) / 3.0;
+        if (want < 1e-6) want = 1e-6;
+        ++inside;
+        if (want == 1e-6) ++floored;
+      }
+      ASSERT_EQ(m.image[j * xres + k], want) << "bin " << j << ", " << k;
+    }
+  }
+  // The sample exercises both the contact patch and the floor.
+  EXPECT_GT(inside, xres * yres / 2);
+  EXPECT_GT(floored, 0);
+  EXPECT_LT(floored, inside);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,38 @@ TEST(DomeflatRun, ListsOffsetsAndAppending) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_EQ(dir.read("out.k"), "old\n" + deck + deck);
+}
+
+TEST(DomeflatRun, SampleAtTheDefaultResolution) {
+  const std::string dir = std::string(SAMPLES_DIR) + "/hemisphere/";
+  const std::string mesh = testsupport::readFile(dir + "mesh.k");
+  TempDir tmp;
+  const auto r = testsupport::run(DOMEFLAT_EXE,
+                                  {dir + "mesh.k", dir + "pressure.k", "-anterior", "10", "15", "30", "-lateral",
+                                   "30", "-5", "30", "-posterior", "10", "-25", "30", "-nnum", "577", "-i", "1000"},
+                                  tmp.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(" Found 577 nodes in k file\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" Found pressures for 577 nodes.\n"), std::string::npos);
+  EXPECT_EQ(testsupport::readFile(dir + "mesh.k"), mesh);
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(tmp.read("out.k"));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  // *KEYWORD, 2 titles, 40,000 grid nodes, 2 titles, 39,601 shells of two
+  // lines, *END.
+  ASSERT_EQ(lines.size(), 1u + 2u + 40000u + 2u + 2u * 39601u + 1u);
+  EXPECT_EQ(lines[3].substr(0, 8), "     578");
+  EXPECT_EQ(lines[40002].substr(0, 8), "   40577");
+  EXPECT_EQ(lines[lines.size() - 3].substr(0, 8), "   39601");
+  EXPECT_EQ(lines.back(), "*END");
+  int part1 = 0, part2 = 0;
+  for (size_t i = 40005; i + 1 < lines.size(); i += 2) (lines[i].substr(8, 8) == "       1" ? part1 : part2)++;
+  EXPECT_EQ(part1 + part2, 39601);
+  EXPECT_GT(part1, 0);
+  EXPECT_GT(part2, 0);
 }
 
 }  // namespace
