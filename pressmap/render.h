@@ -31,7 +31,7 @@ struct Layout {
 };
 
 // The largest map side in pixels that a picture may have.
-constexpr int kMaxMapSide = 16384;
+constexpr int kMaxMapSide = 8192;
 
 // The end value as written beside the colour bar ("%.5g").
 std::string labelOf(double v);
