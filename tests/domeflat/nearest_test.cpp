@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +133,8 @@ struct CloudCase {
   std::vector<double> radii;
   int binsPerSide;
 };
+
+void PrintTo(const CloudCase& c, std::ostream* os) { *os << c.name; }
 
 class SameAsPlain : public ::testing::TestWithParam<CloudCase> {};
 
