@@ -27,9 +27,9 @@ void nearestThreePlain(const double* x, const double* y, const double* z, int nu
 // image, that answers the same three indexes as nearestThreePlain for every
 // query, bit for bit: it compares the same pointDistance values with the
 // same tests and only skips cells whose nodes provably cannot be taken.
-// The grid has at most about as many cells as nodes, so building costs
-// O(numNodes) time and memory, and a query near the nodes visits a few
-// cells. The coordinate arrays are copied; they need not outlive the index.
+// The grid has about one cell per two nodes (never more than twice as many
+// cells as nodes), so building costs O(numNodes) time and memory, and a
+// query among the nodes visits a few cells. The coordinate arrays are copied; they need not outlive the index.
 // Inputs the grid cannot bound safely (a coordinate range that overflows)
 // are answered by the plain scan instead.
 class NearestIndex {
