@@ -2,6 +2,7 @@
 // status, console text and output deck out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -384,6 +385,43 @@ TEST(DomeflatRun, SampleAtTheDefaultResolution) {
   EXPECT_EQ(part1 + part2, 39601);
   EXPECT_GT(part1, 0);
   EXPECT_GT(part2, 0);
+}
+
+TEST(DomeflatRun, GeneratedCaseNumberedFromAnywhere) {
+  // The same noisy hemisphere numbered from 1 and from 101 / 1001 gives
+  // the same deck when the run is told where the numbers start.
+  TempDir tmp;
+  for (const char* sub : {"one", "offset"}) std::filesystem::create_directory(tmp.file(sub));
+  const std::vector<std::string> shape{"-rings", "6", "-segments", "16", "-noise", "0.002", "-seed", "3"};
+  auto gen = [&](const std::string& sub, std::vector<std::string> extra) {
+    std::vector<std::string> a{tmp.file(sub)};
+    a.insert(a.end(), shape.begin(), shape.end());
+    a.insert(a.end(), extra.begin(), extra.end());
+    const auto r = testsupport::run(GEN_HEMISPHERE_EXE, a, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.out;
+  };
+  const std::string said = gen("one", {});
+  EXPECT_EQ(said, gen("offset", {"-nstart", "101", "-pstart", "1001"}));
+  EXPECT_EQ(said.substr(0, 10), "nodes 97\n-");
+  std::istringstream marks(tmp.read("one/landmarks.txt"));
+  std::vector<std::string> landmarks;
+  for (std::string w; marks >> w;) landmarks.push_back(w);
+  ASSERT_EQ(landmarks.size(), 12u);
+
+  auto flatten = [&](const std::string& sub, std::vector<std::string> extra) {
+    std::vector<std::string> a{sub + "/mesh.k", sub + "/pressure.k", "-nnum", "97", "-i", "1000", "-res", "40", "30",
+                               "-o", sub + "/out.k"};
+    a.insert(a.end(), landmarks.begin(), landmarks.end());
+    a.insert(a.end(), extra.begin(), extra.end());
+    const auto r = testsupport::run(DOMEFLAT_EXE, a, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, "");
+    return tmp.read(sub + "/out.k");
+  };
+  const std::string deck = flatten("one", {});
+  EXPECT_EQ(deck.substr(0, 35), "*KEYWORD\n$Grid Nodes\n*NODE\n      98");
+  EXPECT_EQ(flatten("offset", {"-nstart", "101", "-pstart", "1001"}), deck);
 }
 
 }  // namespace
