@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 # Seconds each fuzz target runs in `make fuzz` (the smoke in `make test` runs 3).
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build build-asan build-fuzz demo test test-release test-asan test-fuzz fuzz bench clean
+.PHONY: all build build-asan build-fuzz demo test test-release test-asan test-fuzz test-long fuzz bench clean
 
 all: build
 
@@ -36,6 +36,11 @@ test-asan: build-asan
 # A few seconds of every fuzz target, its seeds and kept crash inputs first.
 test-fuzz: build-fuzz
 	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure --timeout 600 -j $(JOBS)
+
+# The constant-memory check of the streamed programs over decks of 10^7
+# lines (make test runs it with 10^6), in the plain build.
+test-long: build
+	cd $(BUILD) && JDT_LONG_DECK_LINES=10000000 ctest -R ConstantMemory --output-on-failure
 
 # Every fuzz target for FUZZ_SECONDS each; prints the executions of each.
 fuzz: build-fuzz

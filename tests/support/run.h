@@ -14,10 +14,20 @@ struct RunResult {
   std::string err;     // standard error (sanitizer reports land here)
 };
 
+// What a child gets besides its arguments and standard input.
+struct RunOptions {
+  std::vector<std::string> env;  // "NAME=value" entries added to the environment
+  long addressSpaceBytes = 0;    // a limit on the child's address space (0: none)
+};
+
 // Runs `program` with `args` in the directory `cwd`, feeding `input` on
 // standard input (closed after it). Kills the program after `timeoutSeconds`.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const std::string& input = "", int timeoutSeconds = 120);
+// The same with extra environment entries and limits for the child.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const std::string& input, int timeoutSeconds,
+              const RunOptions& options);
 
 // A fresh directory under the build tree for one test; removed when the
 // test ends unless it failed.
