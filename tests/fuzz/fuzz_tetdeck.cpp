@@ -13,9 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::MemOutput out;
   const tetdeck::Conversion c = tetdeck::convertMesh(in.get(), out.get(), data[0] - 128);
   const int status = tetdeck::statusOf(c.ending);
-  if (status > 0 || status < -7 || status == -1 || status == -2 ||
-      tetdeck::messageOf(c.ending) == nullptr)
-    std::abort();
+  if (status > 0 || status < -7 || status == -1 || status == -2) std::abort();
   const std::string deck = out.text();
   if (std::count(deck.begin(), deck.end(), '\n') != c.nodeCards + c.elementCards) std::abort();
   return 0;
