@@ -57,7 +57,12 @@ FILE* openOrExit(const char* path, const char* mode) {
   FILE* stream = std::fopen(path, mode);
   if (stream == nullptr) failOpen(path);
   struct stat st {};
-  if (fstat(fileno(stream), &st) == 0) remember(st, output, path);
+  if (fstat(fileno(stream), &st) == 0) {
+    // A directory opens for reading but yields no line: it would pass for an
+    // empty deck and the run would end as a success.
+    if (S_ISDIR(st.st_mode)) failOpen(path);
+    remember(st, output, path);
+  }
   return stream;
 }
 

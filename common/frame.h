@@ -16,6 +16,7 @@ namespace frame {
 // open in the other role (the same device and inode, so another path or a
 // link to it is caught too) is refused before it is touched: a line saying
 // so, then the failure line and status -13. Only regular files are compared.
+// A directory is no file to read: it fails like a file that cannot be opened.
 FILE* openOrExit(const char* path, const char* mode);
 
 // Registers `path` as an input without opening it, for a reader that opens

@@ -91,6 +91,12 @@ TEST(OpenOrExitDeath, MissingFileEndsWithMinus13) {
   EXPECT_EXIT(frame::openOrExit(path.c_str(), "rt"), ::testing::ExitedWithCode(243), "");
 }
 
+TEST(OpenOrExitDeath, DirectoryIsNoInput) {
+  TempDir dir;
+  EXPECT_EXIT(frame::openOrExit(dir.path().c_str(), "rt"), ::testing::ExitedWithCode(243),
+              "");
+}
+
 TEST(OpenOrExitDeath, RefusesAnOutputThatIsAnInput) {
   TempDir dir;
   dir.write("deck.k", "keep me\n");
