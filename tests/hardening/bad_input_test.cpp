@@ -46,7 +46,6 @@ struct Case {
   std::vector<std::string> outputs = {};  // fixtures the run may rewrite
   RunOptions options = {};
   std::string allowedErr = {};  // lines of standard error holding this are no fault
-  std::string knownFault = {};  // a fault the program's owner has yet to mend: skipped
 };
 
 // The line each program prints with each of its statuses.
@@ -194,9 +193,9 @@ void addCommonRows(std::vector<Case>& cases, const std::string& exe, const std::
   cases.push_back({prog + "EmptyInput", exe, args("empty"), files({{"empty", ""}}), kAnyStatus, ""});
   cases.push_back({prog + "GarbageInput", exe, args("garbage"), files({{"garbage", garbage(65536)}}),
                    kAnyStatus, ""});
-  // A directory holds no deck: reading it must not pass for success.
-  cases.push_back({prog + "DirectoryInput", exe, args("dir"), files({{"dir", "", true}}),
-                   kAnyFailure, ""});
+  // A directory holds no deck: it fails like a file that cannot be opened.
+  cases.push_back({prog + "DirectoryInput", exe, args("dir"), files({{"dir", "", true}}), -13,
+                   "Failure opening file dir\n"});
   cases.push_back({prog + "MillionCharacterLineInFront", exe, args(deckName),
                    files({{deckName, "$" + kMillion + "\n" + deck}}), kAnyStatus, "", {"out.k"}});
 }
@@ -456,7 +455,7 @@ void addDomeflat(std::vector<Case>& cases) {
       {"domeflatPressureGarbage", exe, line("mesh.k", "garbage", {}),
        {mesh, {"garbage", garbage(65536)}}, -8, "Failure loading pressures from file\n"},
       {"domeflatPressureDirectory", exe, line("mesh.k", "dir", {}), {mesh, {"dir", "", true}},
-       kAnyFailure, ""},
+       -13, "Failure opening file dir\n"},
       {"domeflatOutputIsMesh", exe, line("mesh.k", "pressure.k", {"-o", "mesh.k"}), {mesh, press},
        -13, "Failure opening file mesh.k\n"},
       {"domeflatOutputIsPressure", exe, line("mesh.k", "pressure.k", {"-o", "./pressure.k"}),
@@ -511,10 +510,6 @@ std::vector<Case> allCases() {
   addTetdeck(cases);
   addRawgrid(cases);
   addDomeflat(cases);
-  for (Case& c : cases)
-    if (c.name == "flipwindDirectoryInput")
-      c.knownFault = "flipwind reads a directory as an empty deck, writes an empty output "
-                     "and reports success";
   return cases;
 }
 
@@ -525,7 +520,6 @@ class BadInput : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadInput, EndsWithItsOwnMessageAndLeavesInputsAlone) {
   const Case& c = GetParam();
-  if (!c.knownFault.empty()) GTEST_SKIP() << "known fault: " << c.knownFault;
   testsupport::TempDir dir;
   const bool root = geteuid() == 0;
   for (const Fixture& f : c.files) {
