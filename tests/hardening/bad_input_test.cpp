@@ -34,7 +34,6 @@ struct Fixture {
 };
 
 constexpr int kAnyStatus = 1000;  // any status of the program, with its message
-constexpr int kAnyFailure = 1001;  // the same, but not success
 
 struct Case {
   std::string name;
@@ -545,10 +544,7 @@ TEST_P(BadInput, EndsWithItsOwnMessageAndLeavesInputsAlone) {
     if (c.allowedErr.empty() || line.find(c.allowedErr) == std::string::npos) err += line;
   EXPECT_EQ(err, "");
   const auto& lines = finalLines().at(programOf(c.exe));
-  if (c.status == kAnyStatus || c.status == kAnyFailure) {
-    if (c.status == kAnyFailure) {
-      EXPECT_NE(r.status, 0) << r.out;
-    }
+  if (c.status == kAnyStatus) {
     const auto line = lines.find(r.status);
     ASSERT_NE(line, lines.end()) << "status " << r.status << " is none of the program's\n" << r.out;
     EXPECT_NE(r.out.find(line->second), std::string::npos) << r.out;
