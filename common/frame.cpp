@@ -71,6 +71,13 @@ void registerInput(const char* path) {
   if (stat(path, &st) == 0) remember(st, false, path);
 }
 
+void OutputFile::open(const char* path, const char* mode) {
+  FILE* stream = openOrExit(path, mode);
+  if (current_.get() != nullptr) earlier_.emplace_back(std::make_unique<FileGuard>())->set(current_.get());
+  current_.set(stream);
+  name_ = path;
+}
+
 bool flushedOk(FILE* out) { return std::fflush(out) == 0 && std::ferror(out) == 0; }
 
 void printUsage(const char* description, const char* usageLine,

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 namespace frame {
 
@@ -41,6 +43,24 @@ class FileGuard {
 
  private:
   FILE* stream_ = nullptr;
+};
+
+// The output of a program whose -o may stand more than once: every -o opens
+// its file when the walk meets it (so the file is created), the deck goes to
+// the last one, and the earlier streams stay open and unused until the end.
+// Declared after the input guards, it closes the deck before the inputs.
+class OutputFile {
+ public:
+  // openOrExit(path, mode); the stream opened before stays open.
+  void open(const char* path, const char* mode);
+  bool named() const { return current_.get() != nullptr; }
+  FILE* stream() const { return current_.get(); }
+  const char* name() const { return name_; }
+
+ private:
+  std::vector<std::unique_ptr<FileGuard>> earlier_;
+  FileGuard current_;
+  const char* name_ = nullptr;
 };
 
 // True when everything written to `out` so far reached the file: flushes the

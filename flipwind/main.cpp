@@ -1,7 +1,5 @@
 // flipwind: copies a keyword deck with the normals of its shells reversed.
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 #include "frame.h"
 #include "reverse_shells.h"
@@ -25,30 +23,20 @@ int main(int argc, char** argv) {
   frame::FileGuard inGuard;
   FILE* in = inGuard.set(frame::openOrExit(argv[1], "rt")).get();
 
-  // Every -o is opened when met; the deck goes to the last one, the earlier
-  // ones stay open (and empty) until the end.
-  std::vector<std::unique_ptr<frame::FileGuard>> earlierOutputs;
-  const char* outName = nullptr;
-  FILE* fout = nullptr;
+  frame::OutputFile out;
   for (frame::OptionWalk walk(argc, argv, 2, printUsage); walk.more();) {
     if (walk.take("-o")) {
-      const char* name = walk.text();
-      FILE* opened = frame::openOrExit(name, "wt");
-      if (fout != nullptr) earlierOutputs.emplace_back(std::make_unique<frame::FileGuard>())->set(fout);
-      fout = opened;
-      outName = name;
-      std::printf("writing to file : %s\n", outName);
+      out.open(walk.text(), "wt");
+      std::printf("writing to file : %s\n", out.name());
     } else {
       walk.skip();
     }
   }
-  if (fout == nullptr) {
-    outName = "out.k";
-    fout = frame::openOrExit(outName, "wt");
+  if (!out.named()) {
+    out.open("out.k", "wt");
     std::printf("writing to file : out.k\n");
   }
-  frame::FileGuard outGuard;
-  outGuard.set(fout);
+  FILE* fout = out.stream();
 
   std::printf("converting from file : %s\n\n", argv[1]);
   switch (flipwind::reverseShells(in, fout)) {
@@ -65,7 +53,7 @@ int main(int argc, char** argv) {
       break;
   }
   if (!frame::flushedOk(fout)) {
-    std::printf("Failure writing file %s\n", outName);
+    std::printf("Failure writing file %s\n", out.name());
     return -15;
   }
   std::printf("Finished reversing all shell normals\n");

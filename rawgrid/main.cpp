@@ -1,8 +1,6 @@
 // rawgrid: turns a raw 8-bit pressure film scan into a keyword deck of grid
 // nodes and pressure shells.
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 #include "deck.h"
 #include "frame.h"
@@ -52,10 +50,7 @@ int main(int argc, char** argv) {
   int xres = 256;
   int yres = 256;
 
-  // Outputs named before the last "-o" stay open, and empty, to the end.
-  std::vector<std::unique_ptr<frame::FileGuard>> unusedOutputs;
-  FILE* out = nullptr;
-  const char* outName = "out.k";
+  frame::OutputFile output;
   frame::OptionWalk walk(argc, argv, 2, printUsage);
   while (walk.more()) {
     if (walk.take("-maxp")) {
@@ -63,13 +58,8 @@ int main(int argc, char** argv) {
     } else if (walk.take("-nstart")) {
       nodeStart = walk.intValue("entered invalid value for initial node number");
     } else if (walk.take("-o")) {
-      const char* name = walk.text();
-      if (out != nullptr) {
-        unusedOutputs.emplace_back(std::make_unique<frame::FileGuard>())->set(out);
-      }
-      out = frame::openOrExit(name, "at");
-      outName = name;
-      std::printf("appending output to file : %s\n", name);
+      output.open(walk.text(), "at");
+      std::printf("appending output to file : %s\n", output.name());
     } else if (walk.take("-pmap")) {
       slope = walk.realValue("entered invalid slope for pressure mapping");
       intercept = walk.realValue("entered invalid intercept for pressure mapping");
@@ -80,12 +70,11 @@ int main(int argc, char** argv) {
       walk.skip();
     }
   }
-  if (out == nullptr) {
-    out = frame::openOrExit(outName, "at");
+  if (!output.named()) {
+    output.open("out.k", "at");
     std::printf("appending output to file : out.k\n");
   }
-  frame::FileGuard fout;
-  fout.set(out);
+  FILE* out = output.stream();
 
   std::printf("max pressure : %lf\n", maxPressure);
   std::printf("starting node : %d\n", nodeStart);
@@ -126,7 +115,7 @@ int main(int argc, char** argv) {
 
   deck::writeText(out, "*END\n");
   if (!frame::flushedOk(out)) {
-    std::printf("Failure writing file %s\n", outName);
+    std::printf("Failure writing file %s\n", output.name());
     return -15;
   }
   return 0;

@@ -1,8 +1,6 @@
 // tetdeck: converts the node and tetrahedron lines of a mesh into a DYNA3D
 // deck behind its fixed header.
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 #include "convert.h"
 #include "dyna3d_deck.h"
@@ -58,36 +56,26 @@ int main(int argc, char** argv) {
   frame::FileGuard inGuard;
   FILE* in = inGuard.set(frame::openOrExit(argv[1], "rt")).get();
 
-  // Every -o is opened when met; the deck goes to the last one, the earlier
-  // ones stay open (and empty) until the end.
-  std::vector<std::unique_ptr<frame::FileGuard>> earlierOutputs;
-  const char* outName = nullptr;
-  FILE* fout = nullptr;
+  frame::OutputFile out;
   for (frame::OptionWalk walk(argc, argv, 2, printUsage); walk.more();) {
     if (walk.take("-enum")) {
       numElems = walk.intValue("entered invalid number of elements");
     } else if (walk.take("-nnum")) {
       numNodes = walk.intValue("entered invalid number of nodes");
     } else if (walk.take("-o")) {
-      const char* name = walk.text();
-      FILE* opened = frame::openOrExit(name, "wt");
-      if (fout != nullptr) earlierOutputs.emplace_back(std::make_unique<frame::FileGuard>())->set(fout);
-      fout = opened;
-      outName = name;
-      std::printf("writing to file : %s\n", outName);
+      out.open(walk.text(), "wt");
+      std::printf("writing to file : %s\n", out.name());
     } else if (walk.take("-val")) {
       materialVal = walk.intValue("entered invalid number for new shell value");
     } else {
       walk.skip();
     }
   }
-  if (fout == nullptr) {
-    outName = "out.d";
-    fout = frame::openOrExit(outName, "wt");
+  if (!out.named()) {
+    out.open("out.d", "wt");
     std::printf("writing to file : out.d\n");
   }
-  frame::FileGuard outGuard;
-  outGuard.set(fout);
+  FILE* fout = out.stream();
 
   std::printf("number of elements used: %d\n", numElems);
   std::printf("number of nodes used: %d\n", numNodes);
@@ -106,7 +94,7 @@ int main(int argc, char** argv) {
   } else {
     reportEnding(done.ending);
   }
-  if (!written) std::printf("Failure writing file %s\n", outName);
+  if (!written) std::printf("Failure writing file %s\n", out.name());
   warnAbout(done, numNodes, numElems);
   return status;
 }
