@@ -119,6 +119,12 @@ int OptionWalk::intValue(const char* message) {
   return result;
 }
 
+int OptionWalk::intValue(const char* message, int least) {
+  const int result = intValue(message);
+  if (result < least) refuse(message);
+  return result;
+}
+
 double OptionWalk::realValue(const char* message) {
   const char* value = text();
   char toConvert[20];

@@ -98,6 +98,8 @@ class OptionWalk {
   // number, or has 20 characters or more, prints `message` (no line end) and
   // shows the usage (status -1).
   int intValue(const char* message);
+  // As intValue, and a value below `least` is refused the same way.
+  int intValue(const char* message, int least);
   double realValue(const char* message);
 
  private:

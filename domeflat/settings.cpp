@@ -11,17 +11,6 @@ void replace(FILE*& slot, RunFiles& files) {
   slot = nullptr;
 }
 
-// An integer value that must be at least `least`; below it the value is
-// refused like one that does not parse.
-int boundedValue(frame::OptionWalk& walk, const char* message, int least) {
-  const int value = walk.intValue(message);
-  if (value < least) {
-    std::fputs(message, stdout);
-    printUsage();
-  }
-  return value;
-}
-
 bool askPoint(const char* name, double& px, double& py, double& pz) {
   std::printf("\nPlease enter the coordinates of the %s point. (x y z)\n", name);
   if (std::scanf("%lg%lg%lg", &px, &py, &pz) == 3) return true;
@@ -96,7 +85,7 @@ void readOptions(int argc, char** argv, FlattenSettings& s, RunFiles& files) {
     } else if (walk.take("-nstart")) {
       s.nodeStart = walk.intValue("entered invalid number for first node");
     } else if (walk.take("-nnum")) {
-      s.nodeNum = boundedValue(walk, "entered invalid number for nodes", 0);
+      s.nodeNum = walk.intValue("entered invalid number for nodes", 0);
     } else if (walk.take("-origin")) {
       s.ox = walk.realValue("entered invalid x for origin");
       s.oy = walk.realValue("entered invalid y for origin");
@@ -117,8 +106,8 @@ void readOptions(int argc, char** argv, FlattenSettings& s, RunFiles& files) {
       s.outName = name;
       std::printf("writing to file : %s\n", name);
     } else if (walk.take("-res")) {
-      s.xres = boundedValue(walk, "entered invalid x for image resolution", 1);
-      s.yres = boundedValue(walk, "entered invalid y for image resolution", 1);
+      s.xres = walk.intValue("entered invalid x for image resolution", 1);
+      s.yres = walk.intValue("entered invalid y for image resolution", 1);
     } else {
       walk.skip();
     }

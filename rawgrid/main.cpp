@@ -22,17 +22,6 @@ namespace {
        "  -res <xres yres (double)>\t\t\t= pixel resolution of input image; default '256 256'\n"});
 }
 
-// A resolution value: parsed as "%d", and a negative size is refused like
-// one that does not parse.
-int resolutionValue(frame::OptionWalk& walk, const char* message) {
-  const int value = walk.intValue(message);
-  if (value < 0) {
-    std::fputs(message, stdout);
-    printUsage();
-  }
-  return value;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,8 +53,8 @@ int main(int argc, char** argv) {
       slope = walk.realValue("entered invalid slope for pressure mapping");
       intercept = walk.realValue("entered invalid intercept for pressure mapping");
     } else if (walk.take("-res")) {
-      xres = resolutionValue(walk, "entered invalid x for image resolution");
-      yres = resolutionValue(walk, "entered invalid y for image resolution");
+      xres = walk.intValue("entered invalid x for image resolution", 0);
+      yres = walk.intValue("entered invalid y for image resolution", 0);
     } else {
       walk.skip();
     }

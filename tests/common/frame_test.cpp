@@ -73,6 +73,15 @@ TEST(OptionWalkDeath, RefusesBadValuesWithMessageAndUsage) {
   EXPECT_EQ(walk.intValue("m"), 12);
 }
 
+TEST(OptionWalkDeath, ValueBelowItsLeastIsRefused) {
+  std::vector<std::string> store{"tool", "0", "-1"};
+  std::vector<char*> argv;
+  auto walk = walkOf(store, argv);
+  EXPECT_EQ(walk.intValue("m", 0), 0);
+  EXPECT_EXIT(walk.intValue("entered invalid a", 0), ::testing::ExitedWithCode(255),
+              "");
+}
+
 TEST(OptionWalkDeath, MissingValueShowsUsage) {
   std::vector<std::string> store{"tool", "-a"};
   std::vector<char*> argv;
