@@ -27,7 +27,7 @@ HARD_REALS = [
     9.5, 0.95, 0.995, 99.9999999950, 1e-5, 123.456, -987654.32109876,
 ]
 # (glibc scanf takes no "nan(...)": that spelling stands among the hard decks.)
-SPECIAL_TEXTS = ["inf", "-inf", "+INF", "Infinity", "-infinity", "nan", "-nan", "NAN",
+UNUSUAL_TEXTS = ["inf", "-inf", "+INF", "Infinity", "-infinity", "nan", "-nan", "NAN",
                  "1e400", "-1e400", "1e-400", "-1e-400",
                  "0x1p-1074", "0x1.fffffffffffffp+1023", "0X1P+3", "0x.8p1", "0x10",
                  "00000000000000000000000000001.5", "1" + "0" * 330, "0." + "0" * 340 + "1",
@@ -85,7 +85,7 @@ def spell_real(r, v):
 
 def some_real(r):
     if r.randrange(25) == 0:
-        return r.choice(SPECIAL_TEXTS)
+        return r.choice(UNUSUAL_TEXTS)
     return spell_real(r, random_real(r))
 
 
@@ -167,7 +167,7 @@ def hmascii(src, dst, seed):
                     coords = []
                     for _ in range(3):
                         if r.randrange(10) == 0:
-                            coords.append(r.choice(SPECIAL_TEXTS))
+                            coords.append(r.choice(UNUSUAL_TEXTS))
                         else:
                             coords.append(spell_real(r, random_real(r)))
                     text = "*node(%s,%s)\n" % (number, ",".join(coords))
