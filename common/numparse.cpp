@@ -180,6 +180,40 @@ int scan(const char* text, int skip, T* out, int count) {
 
 }  // namespace
 
+bool Scanner::skipChar() {
+  if (stopped_) return false;
+  if (*p_ == '\0') {
+    stopped_ = ended_ = true;
+    return false;
+  }
+  ++p_;
+  return true;
+}
+
+bool Scanner::readInt(int& out) {
+  if (stopped_) return false;
+  const Step s = numparse::readInt(p_, out);
+  if (s == Step::assigned) {
+    ++done_;
+    return true;
+  }
+  stopped_ = true;
+  ended_ = s == Step::ended;
+  return false;
+}
+
+bool Scanner::readReal(double& out) {
+  if (stopped_) return false;
+  const Step s = numparse::readReal(p_, out);
+  if (s == Step::assigned) {
+    ++done_;
+    return true;
+  }
+  stopped_ = true;
+  ended_ = s == Step::ended;
+  return false;
+}
+
 int scanInts(const char* text, int skip, int* out, int count) {
   if (count < 1 || count > 6) return 0;
   return scan<int, readInt>(text, skip, out, count);

@@ -11,4 +11,24 @@ int scanInts(const char* text, int skip, int* out, int count);
 // sscanf(text, "%*d" x skip "%lf" x count, out...)  (count 1 to 4)
 int scanReals(const char* text, int skip, double* out, int count);
 
+// A scan of one text conversion by conversion, for formats that mix single
+// characters with numbers. Each step does what the sscanf conversion named
+// beside it does at that point and returns false once the scan has stopped
+// (the text ended, or the characters there are no number); the steps after
+// that do nothing. result() is what sscanf would return at that point.
+class Scanner {
+ public:
+  explicit Scanner(const char* text) : p_(text) {}
+  bool skipChar();            // "%*c": one character, whatever it is
+  bool readInt(int& out);     // "%d"
+  bool readReal(double& out); // "%lf"
+  int result() const { return ended_ && done_ == 0 ? -1 : done_; }
+
+ private:
+  const char* p_;
+  int done_ = 0;
+  bool stopped_ = false;
+  bool ended_ = false;
+};
+
 }  // namespace numparse

@@ -1,5 +1,8 @@
 #include "mesh_lines.h"
 
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -77,6 +80,52 @@ TEST(MeshLines, TetraLinesReadAsTheirCharacterSkippingFormat) {
     EXPECT_EQ(tetdeck::scanTetraLine(c.line, v), c.yielded) << c.why;
     EXPECT_EQ(v.elemNum, c.elemNum) << c.why;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(v.elemVal[i], c.nodes[i]) << c.why << " node " << i;
+  }
+}
+
+// The parsers scan without the C library; random lines built from the
+// pieces that matter (keywords, separators, signs, digits, points, exponent
+// letters, blanks, letters, short endings) must give exactly what sscanf
+// gives with the two formats: the same count and the same bits, kept values
+// included. A fixed seed makes a failure replayable.
+TEST(MeshLines, RandomLinesReadAsTheCLibraryReadsThem) {
+  const char* pieces[] = {"*node(", "*tetra4(", "*tetra(", "*", "(", ",", " ", "\t", "-", "+",
+                          "1",      "23",       "0",       "456789", ".", "e", "E-", "e+3",
+                          "x",      "nan",      "inf",     "0x1p", "99999999999", "\n", "\r"};
+  std::mt19937 rng(20261221);
+  std::uniform_int_distribution<int> piece(0, static_cast<int>(std::size(pieces)) - 1);
+  std::uniform_int_distribution<int> length(0, 14);
+#ifdef __SANITIZE_ADDRESS__
+  const int lines = 20000;
+#else
+  const int lines = 200000;
+#endif
+  for (int n = 0; n < lines; ++n) {
+    std::string line = (n % 2 == 0) ? "*node(" : "*tetra4(";
+    for (int k = length(rng); k > 0; --k) line += pieces[piece(rng)];
+
+    NodeValues got;
+    got.nodeNum = 77;
+    got.nodeCord[0] = got.nodeCord[1] = got.nodeCord[2] = -3.25;
+    NodeValues want = got;
+    const int gotCount = tetdeck::scanNodeLine(line.c_str(), got);
+    const int wantCount =
+        std::sscanf(line.c_str(), "%*c%*c%*c%*c%*c%*c%d%*c%lf%*c%lf%*c%lf", &want.nodeNum,
+                    &want.nodeCord[0], &want.nodeCord[1], &want.nodeCord[2]);
+    ASSERT_EQ(gotCount, wantCount) << line;
+    ASSERT_EQ(got.nodeNum, want.nodeNum) << line;
+    ASSERT_EQ(std::memcmp(got.nodeCord, want.nodeCord, sizeof got.nodeCord), 0) << line;
+
+    TetraValues tGot;
+    tGot.elemNum = 55;
+    for (int& v : tGot.elemVal) v = -9;
+    TetraValues tWant = tGot;
+    const int tGotCount = tetdeck::scanTetraLine(line.c_str(), tGot);
+    const int tWantCount = std::sscanf(
+        line.c_str(), "%*c%*c%*c%*c%*c%*c%*c%*c%d%*c%*c%*c%d%*c%d%*c%d%*c%d", &tWant.elemNum,
+        &tWant.elemVal[0], &tWant.elemVal[1], &tWant.elemVal[2], &tWant.elemVal[3]);
+    ASSERT_EQ(tGotCount, tWantCount) << line;
+    ASSERT_EQ(std::memcmp(&tGot, &tWant, sizeof tGot), 0) << line;
   }
 }
 

@@ -31,6 +31,45 @@ int scanInts(const char* text, int skip, int* out, int count) {
   }
 }
 
+// One conversion at a time through the library: "%n" tells how far it read.
+bool Scanner::skipChar() {
+  if (stopped_) return false;
+  if (*p_ == '\0') {
+    stopped_ = ended_ = true;
+    return false;
+  }
+  ++p_;
+  return true;
+}
+
+bool Scanner::readInt(int& out) {
+  if (stopped_) return false;
+  int used = 0;
+  const int r = std::sscanf(p_, "%d%n", &out, &used);
+  if (r == 1) {
+    p_ += used;
+    ++done_;
+    return true;
+  }
+  stopped_ = true;
+  ended_ = r == EOF;
+  return false;
+}
+
+bool Scanner::readReal(double& out) {
+  if (stopped_) return false;
+  int used = 0;
+  const int r = std::sscanf(p_, "%lf%n", &out, &used);
+  if (r == 1) {
+    p_ += used;
+    ++done_;
+    return true;
+  }
+  stopped_ = true;
+  ended_ = r == EOF;
+  return false;
+}
+
 int scanReals(const char* text, int skip, double* out, int count) {
   const std::string f = formatOf(skip, "%lf", count);
   switch (count) {
