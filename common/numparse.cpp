@@ -190,28 +190,27 @@ bool Scanner::skipChar() {
   return true;
 }
 
-bool Scanner::readInt(int& out) {
-  if (stopped_) return false;
-  const Step s = numparse::readInt(p_, out);
+// One number conversion of a Scanner: counted when assigned, the scan's
+// end otherwise.
+template <typename T, Step (*read)(const char*&, T&)>
+bool convert(const char*& p, T& out, int& done, bool& stopped, bool& ended) {
+  if (stopped) return false;
+  const Step s = read(p, out);
   if (s == Step::assigned) {
-    ++done_;
+    ++done;
     return true;
   }
-  stopped_ = true;
-  ended_ = s == Step::ended;
+  stopped = true;
+  ended = s == Step::ended;
   return false;
 }
 
+bool Scanner::readInt(int& out) {
+  return convert<int, numparse::readInt>(p_, out, done_, stopped_, ended_);
+}
+
 bool Scanner::readReal(double& out) {
-  if (stopped_) return false;
-  const Step s = numparse::readReal(p_, out);
-  if (s == Step::assigned) {
-    ++done_;
-    return true;
-  }
-  stopped_ = true;
-  ended_ = s == Step::ended;
-  return false;
+  return convert<double, numparse::readReal>(p_, out, done_, stopped_, ended_);
 }
 
 int scanInts(const char* text, int skip, int* out, int count) {

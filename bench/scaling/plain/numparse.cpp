@@ -31,7 +31,6 @@ int scanInts(const char* text, int skip, int* out, int count) {
   }
 }
 
-// One conversion at a time through the library: "%n" tells how far it read.
 bool Scanner::skipChar() {
   if (stopped_) return false;
   if (*p_ == '\0') {
@@ -42,33 +41,29 @@ bool Scanner::skipChar() {
   return true;
 }
 
-bool Scanner::readInt(int& out) {
-  if (stopped_) return false;
+namespace {
+
+// One conversion of a Scanner through the library: "%n" tells how far it read.
+template <typename T>
+bool convert(const char*& p, const char* format, T& out, int& done, bool& stopped, bool& ended) {
+  if (stopped) return false;
   int used = 0;
-  const int r = std::sscanf(p_, "%d%n", &out, &used);
+  const int r = std::sscanf(p, format, &out, &used);
   if (r == 1) {
-    p_ += used;
-    ++done_;
+    p += used;
+    ++done;
     return true;
   }
-  stopped_ = true;
-  ended_ = r == EOF;
+  stopped = true;
+  ended = r == EOF;
   return false;
 }
 
-bool Scanner::readReal(double& out) {
-  if (stopped_) return false;
-  int used = 0;
-  const int r = std::sscanf(p_, "%lf%n", &out, &used);
-  if (r == 1) {
-    p_ += used;
-    ++done_;
-    return true;
-  }
-  stopped_ = true;
-  ended_ = r == EOF;
-  return false;
-}
+}  // namespace
+
+bool Scanner::readInt(int& out) { return convert(p_, "%d%n", out, done_, stopped_, ended_); }
+
+bool Scanner::readReal(double& out) { return convert(p_, "%lf%n", out, done_, stopped_, ended_); }
 
 int scanReals(const char* text, int skip, double* out, int count) {
   const std::string f = formatOf(skip, "%lf", count);
