@@ -7,15 +7,8 @@ namespace domeflat {
 
 bool Hemisphere::loadNodes(FILE* fk, FILE* fnn) {
   int stored = 0;
-  NodeList list;
-  // Kept wide so that counting on past the largest int stays defined; such
-  // a number simply never matches a node line.
-  long long wanted = nodeStart;
-  if (fnn != nullptr) {
-    list.init(fnn);
-    wanted = static_cast<long long>(list.next()) + nodeStart - 1;
-    if (list.refused) return false;
-  }
+  WantedNumbers wanted(fnn, nodeStart);
+  if (wanted.refused()) return false;
 
   deck::LineReader reader(fk);
   switch (deck::seekBlock(reader, "*NODE")) {
@@ -38,7 +31,7 @@ bool Hemisphere::loadNodes(FILE* fk, FILE* fnn) {
       std::printf("Error reading node number.\n");
       return false;
     }
-    if (number != wanted) continue;
+    if (number != wanted.value()) continue;
     double values[3];
     if (numparse::scanReals(reader.text(), 1, values, 3) != 3) {
       std::printf("Error reading node values.\n");
@@ -49,12 +42,7 @@ bool Hemisphere::loadNodes(FILE* fk, FILE* fnn) {
     z[stored] = values[2];
     ++stored;
     if (stored == numNodes) break;
-    if (fnn == nullptr) {
-      ++wanted;
-    } else {
-      wanted = static_cast<long long>(list.next()) + nodeStart - 1;
-      if (list.refused) return false;
-    }
+    if (!wanted.advance()) return false;
   }
 
   std::printf(" Found %d nodes in k file\n", stored);

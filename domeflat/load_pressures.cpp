@@ -6,13 +6,8 @@
 namespace domeflat {
 
 bool Hemisphere::loadPressures(FILE* fp, FILE* fpn, int pressureStart) {
-  NodeList list;
-  long long wanted = pressureStart;  // wide, as in loadNodes
-  if (fpn != nullptr) {
-    list.init(fpn);
-    wanted = static_cast<long long>(list.next()) + pressureStart - 1;
-    if (list.refused) return false;
-  }
+  WantedNumbers wanted(fpn, pressureStart);
+  if (wanted.refused()) return false;
 
   deck::LineReader reader(fp);
   switch (deck::seekBlock(reader, "*NODAL_RESULTS")) {
@@ -39,7 +34,7 @@ bool Hemisphere::loadPressures(FILE* fp, FILE* fpn, int pressureStart) {
       std::printf("Error reading node number.\n");
       return false;
     }
-    if (number != wanted) continue;
+    if (number != wanted.value()) continue;
     double value = 0.0;
     if (numparse::scanReals(reader.text(), 1, &value, 1) != 1) {
       std::printf("Error reading pressure value.\n");
@@ -49,12 +44,7 @@ bool Hemisphere::loadPressures(FILE* fp, FILE* fpn, int pressureStart) {
     pressure[stored] = value;
     ++stored;
     if (stored == numNodes) break;
-    if (fpn == nullptr) {
-      ++wanted;
-    } else {
-      wanted = static_cast<long long>(list.next()) + pressureStart - 1;
-      if (list.refused) return false;
-    }
+    if (!wanted.advance()) return false;
   }
 
   std::printf(" Found pressures for %d nodes.\n", stored);

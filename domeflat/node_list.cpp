@@ -71,4 +71,21 @@ int NodeList::next() {
   return current;
 }
 
+WantedNumbers::WantedNumbers(FILE* list, int start)
+    : useList_(list != nullptr), start_(start), wanted_(start) {
+  if (useList_) {
+    list_.init(list);
+    wanted_ = static_cast<long long>(list_.next()) + start_ - 1;
+  }
+}
+
+bool WantedNumbers::advance() {
+  if (!useList_) {
+    ++wanted_;
+    return true;
+  }
+  wanted_ = static_cast<long long>(list_.next()) + start_ - 1;
+  return !list_.refused;
+}
+
 }  // namespace domeflat

@@ -31,4 +31,25 @@ struct NodeList {
   bool readToken(std::string& word);
 };
 
+// The numbers a loader looks for, one after the other: start, start + 1, ...
+// without a list; the list's indexes offset by start - 1 with one. Kept wide
+// so that counting on past the largest int stays defined; such a number
+// simply never matches a line.
+class WantedNumbers {
+ public:
+  // `list` is the list stream or null; with a list its first index is read
+  // here, so its messages come before the loader's own.
+  WantedNumbers(FILE* list, int start);
+  long long value() const { return wanted_; }
+  // Moves to the next number; false when the list refused a range.
+  bool advance();
+  bool refused() const { return list_.refused; }
+
+ private:
+  NodeList list_;
+  bool useList_;
+  int start_;
+  long long wanted_;
+};
+
 }  // namespace domeflat
