@@ -78,6 +78,15 @@ void OutputFile::open(const char* path, const char* mode) {
   name_ = path;
 }
 
+bool isOutput(FILE* stream) {
+  struct stat st {};
+  if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  for (const OpenFile& f : openFiles()) {
+    if (f.output && f.device == st.st_dev && f.inode == st.st_ino) return true;
+  }
+  return false;
+}
+
 bool flushedOk(FILE* out) { return std::fflush(out) == 0 && std::ferror(out) == 0; }
 
 void printUsage(const char* description, const char* usageLine,

@@ -25,6 +25,11 @@ FILE* openOrExit(const char* path, const char* mode);
 // its file later by itself. A path that does not exist registers nothing.
 void registerInput(const char* path);
 
+// True when `stream` is one of the files opened as an output, so that a
+// reader that opens its input by itself does not read the program's own
+// output (an input named that did not exist yet was created by -o).
+bool isOutput(FILE* stream);
+
 // Closes its stream when it goes out of scope; declared in the order the
 // streams are opened, the guards close them last-opened first.
 class FileGuard {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <new>
 
+#include "frame.h"
+
 bool gridFits(int xres, int yres, int nodeStart) {
   if (xres < 0 || yres < 0) return false;
   const std::int64_t pixels = static_cast<std::int64_t>(xres) * yres;
@@ -29,6 +31,12 @@ PressureImage::~PressureImage() {
 
 bool PressureImage::readRaw(const char* path) {
   std::FILE* in = std::fopen(path, "rb");
+  // An image that did not exist when the run began and was then created by
+  // -o is the run's own output, not an image.
+  if (in != nullptr && frame::isOutput(in)) {
+    std::fclose(in);
+    in = nullptr;
+  }
   if (in == nullptr) {
     std::printf(" failed to read raw input file ... exiting\n");
     return false;

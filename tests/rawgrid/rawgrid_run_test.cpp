@@ -249,6 +249,11 @@ TEST(RawgridRun, Failures) {
       {"missing image: -3, the deck keeps its first line", {"nope.raw", "-res", "2", "2"}, {}, -3,
        echo({.xres = 2, .yres = 2, .input = "nope.raw"}) + kLoading + kReadFailed,
        {{"out.k", "*KEYWORD\n"}}},
+      {"a missing image that -o creates is no image: -3", {"new.raw", "-res", "2", "2", "-o",
+       "new.raw"}, {}, -3,
+       echo({.outputs = {"new.raw"}, .xres = 2, .yres = 2, .input = "new.raw"}) + kLoading +
+           kReadFailed,
+       {{"new.raw", "*KEYWORD\n"}}},
       {"a directory as image: -3", {".", "-res", "2", "2"}, {}, -3,
        echo({.xres = 2, .yres = 2, .input = "."}) + kLoading + kReadFailed,
        {{"out.k", "*KEYWORD\n"}}},
