@@ -9,7 +9,7 @@ namespace domeflat {
 int NodeList::init(FILE* stream) {
   file = stream;
   count = current = rangeEnd = 0;
-  ended = refused = false;
+  refused = false;
   deck::LineReader reader(file);
   long position = std::ftell(file);
   if (!reader.next()) {
@@ -42,7 +42,7 @@ bool NodeList::readToken(std::string& word) {
 }
 
 int NodeList::next() {
-  if (ended || refused) return 0;
+  if (refused) return 0;
   if (current != rangeEnd) {
     ++current;
     ++count;
@@ -51,10 +51,8 @@ int NodeList::next() {
   std::string word;
   do {
     if (!readToken(word)) {
-      // Once used up the list stays used up; counting on from the last
-      // range would hand out its indexes a second time.
+      // The end keeps rangeEnd: a later call counts on from 1 towards it.
       current = 0;
-      ended = true;
       return 0;
     }
   } while (std::sscanf(word.c_str(), " %d", &current) != 1);

@@ -13,7 +13,6 @@ struct NodeList {
   int count = 0;         // values handed out since init
   int current = 0;       // the value last handed out; 0 at the start and end
   int rangeEnd = 0;      // the last value of the range being handed out
-  bool ended = false;    // the tokens are used up: next() stays at 0
   bool refused = false;  // a range ran downward: next() stays at 0
 
   // Passes over the header lines up to the first line that begins with an
@@ -23,8 +22,10 @@ struct NodeList {
   // fnodes file before finding a node\n").
   int init(FILE* stream);
 
-  // The next index of the list, or 0 once the list is used up. A range that
-  // runs downward prints a line quoting it, sets refused and gives 0.
+  // The next index of the list, or 0 at its end. The end keeps rangeEnd, so
+  // a call after it counts on from 1 up to the last range's end again. A
+  // range that runs downward prints a line quoting it, sets refused and
+  // gives 0 from then on.
   int next();
 
  private:
