@@ -26,6 +26,16 @@ void put(FILE* out, const char* buf, const char* end) {
 
 }  // namespace
 
+bool findBlock(LineReader& reader, const char* keyword, const char* noLineMessage,
+               const char* endedMessage) {
+  switch (seekBlock(reader, keyword)) {
+    case Seek::noLine: std::fputs(noLineMessage, stdout); return false;
+    case Seek::ended: std::fputs(endedMessage, stdout); return false;
+    case Seek::found: break;
+  }
+  return true;
+}
+
 void writeText(FILE* out, const char* text) { fputs_unlocked(text, out); }
 
 void writeNode(FILE* out, int number, double x, double y, double z) {

@@ -42,6 +42,12 @@ enum class Seek {
 // substring test, comment lines included).
 Seek seekBlock(LineReader& reader, const char* keyword);
 
+// seekBlock for a caller that fails the same way in both cases: prints
+// `noLineMessage` or `endedMessage` and returns false when the block is not
+// found.
+bool findBlock(LineReader& reader, const char* keyword, const char* noLineMessage,
+               const char* endedMessage);
+
 // Copies a line to the deck exactly as it was read ("%s").
 void writeText(FILE* out, const char* text);
 

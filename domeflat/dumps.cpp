@@ -18,16 +18,9 @@ bool Hemisphere::writeNodes(FILE* out) const {
 
 bool Hemisphere::writeSolidElements(FILE* out, FILE* fe) const {
   deck::LineReader reader(fe);
-  switch (deck::seekBlock(reader, "*ELEMENT_SOLID")) {
-    case deck::Seek::noLine:
-      std::printf("Failed to read first line of element file (fe.k)\n");
-      return false;
-    case deck::Seek::ended:
-      std::printf("Reached end of element file before finding *ELEMENT_SOLID\n");
-      return false;
-    case deck::Seek::found:
-      break;
-  }
+  if (!deck::findBlock(reader, "*ELEMENT_SOLID", "Failed to read first line of element file (fe.k)\n",
+                       "Reached end of element file before finding *ELEMENT_SOLID\n"))
+    return false;
   deck::writeText(out, "$Sphere Elements\n");
   deck::writeText(out, "*ELEMENT_SOLID\n");
   int copied = 0;

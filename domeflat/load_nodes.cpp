@@ -11,16 +11,9 @@ bool Hemisphere::loadNodes(FILE* fk, FILE* fnn) {
   if (wanted.refused()) return false;
 
   deck::LineReader reader(fk);
-  switch (deck::seekBlock(reader, "*NODE")) {
-    case deck::Seek::noLine:
-      std::printf("Failed to read first line of fk (.k) file\n");
-      return false;
-    case deck::Seek::ended:
-      std::printf("Reached end of fk (.k) file before finding nodes\n");
-      return false;
-    case deck::Seek::found:
-      break;
-  }
+  if (!deck::findBlock(reader, "*NODE", "Failed to read first line of fk (.k) file\n",
+                       "Reached end of fk (.k) file before finding nodes\n"))
+    return false;
 
   // The arrays hold numNodes entries: the scan ends once they are full.
   while (stored < numNodes && reader.next()) {

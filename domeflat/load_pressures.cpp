@@ -10,16 +10,9 @@ bool Hemisphere::loadPressures(FILE* fp, FILE* fpn, int pressureStart) {
   if (wanted.refused()) return false;
 
   deck::LineReader reader(fp);
-  switch (deck::seekBlock(reader, "*NODAL_RESULTS")) {
-    case deck::Seek::noLine:
-      std::printf("Failed to read first line of fin (pressure) file\n");
-      return false;
-    case deck::Seek::ended:
-      std::printf("Reached end of fp (pressure) file before finding pressures\n");
-      return false;
-    case deck::Seek::found:
-      break;
-  }
+  if (!deck::findBlock(reader, "*NODAL_RESULTS", "Failed to read first line of fin (pressure) file\n",
+                       "Reached end of fp (pressure) file before finding pressures\n"))
+    return false;
 
   int stored = 0;
   while (stored < numNodes) {
