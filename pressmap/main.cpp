@@ -14,6 +14,7 @@
 #include "report.h"
 #include "status.h"
 
+using namespace maps;
 using namespace pressmap;
 
 namespace {

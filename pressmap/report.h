@@ -6,6 +6,11 @@
 
 namespace pressmap {
 
+using maps::Difference;
+using maps::Figures;
+using maps::Grid;
+using maps::Mark;
+
 // Contact below these is no contact: domeflat gives empty bins of the disc
 // 1e-6, and rawgrid's default calibration gives a white pixel 1 * 0.0178 +
 // 0.3097, written as 0.32750000 (so read as the double nearest 0.3275).

@@ -54,7 +54,7 @@ GridDeck plateDeck(const std::vector<double>& values) {
   return gridDeck(3, 3, -2.0, -1.0, 2.0, 1.0, 101, values);
 }
 
-pressmap::Rgb Png::at(int x, int y) const {
+maps::Rgb Png::at(int x, int y) const {
   const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
   return {rgb[i], rgb[i + 1], rgb[i + 2]};
 }

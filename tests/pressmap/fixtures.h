@@ -41,7 +41,7 @@ GridDeck plateDeck(const std::vector<double>& values = kPlateValues);
 struct Png {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
-  pressmap::Rgb at(int x, int y) const;
+  maps::Rgb at(int x, int y) const;
 };
 // Reads an RGB PNG; false when the file is no PNG.
 bool readPng(const std::string& path, Png& png);

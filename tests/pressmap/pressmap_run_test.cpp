@@ -14,7 +14,7 @@
 namespace {
 
 using fixtures::deckText;
-using pressmap::Rgb;
+using maps::Rgb;
 using testsupport::run;
 using testsupport::TempDir;
 
@@ -22,26 +22,26 @@ std::string textOf(const fixtures::GridDeck& g, bool complete = true) {
   return deckText(g.nodes, g.shells, complete);
 }
 
-const pressmap::ColourMap& map(const char* name) { return *pressmap::findMap(name); }
+const maps::ColourMap& map(const char* name) { return *maps::findMap(name); }
 
 // Where the middle of node (c, r) of an nx x ny grid lands at `scale`.
 int pixelX(int c, int scale) { return 10 + c * scale + scale / 2; }
 int pixelY(int r, int ny, int scale) { return 10 + (ny - 1 - r) * scale + scale / 2; }
 
 // The label area of `png` must hold exactly the two end values.
-void expectLabels(const fixtures::Png& png, const pressmap::Layout& l, const std::string& low,
+void expectLabels(const fixtures::Png& png, const maps::Layout& l, const std::string& low,
                   const std::string& high) {
-  pressmap::Picture expected;
+  maps::Picture expected;
   expected.width = png.width;
   expected.height = png.height;
   expected.rgb.assign(static_cast<size_t>(png.width * png.height * 3), 255);
-  pressmap::drawText(expected, l.labelX, l.highLabelY, high, l.labelSize, pressmap::kInk);
-  pressmap::drawText(expected, l.labelX, l.lowLabelY, low, l.labelSize, pressmap::kInk);
+  maps::drawText(expected, l.labelX, l.highLabelY, high, l.labelSize, maps::kInk);
+  maps::drawText(expected, l.labelX, l.lowLabelY, low, l.labelSize, maps::kInk);
   int ink = 0;
   for (int y = 0; y < png.height; ++y) {
     for (int x = l.labelX; x < png.width; ++x) {
       ASSERT_EQ(png.at(x, y), expected.at(x, y)) << "label pixel " << x << ", " << y;
-      if (expected.at(x, y) == pressmap::kInk) ++ink;
+      if (expected.at(x, y) == maps::kInk) ++ink;
     }
   }
   EXPECT_GT(ink, 0);
@@ -84,7 +84,7 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
 
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("map.png"), png));
-  const auto l = pressmap::layoutOf(3, 3, 3, "1e-06", "4");
+  const auto l = maps::layoutOf(3, 3, 3, "1e-06", "4");
   EXPECT_EQ(png.width, 129);
   EXPECT_EQ(png.height, 142);
   EXPECT_EQ(l.width, png.width);
@@ -94,11 +94,11 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
     int c, r;
     Rgb colour;
   } spots[] = {
-      {0, 2, pressmap::colourAt(v, 1.0)},  // the peak, at the largest y: top left
-      {0, 0, pressmap::colourAt(v, 0.0)},  // the floor, bottom left
-      {2, 0, pressmap::kOutsideGrey},      // the outside mark, bottom right
-      {1, 1, pressmap::colourAt(v, (3.0 - 1e-6) / (4.0 - 1e-6))},
-      {1, 2, pressmap::colourAt(v, 0.0)},
+      {0, 2, maps::colourAt(v, 1.0)},  // the peak, at the largest y: top left
+      {0, 0, maps::colourAt(v, 0.0)},  // the floor, bottom left
+      {2, 0, maps::kOutsideGrey},      // the outside mark, bottom right
+      {1, 1, maps::colourAt(v, (3.0 - 1e-6) / (4.0 - 1e-6))},
+      {1, 2, maps::colourAt(v, 0.0)},
   };
   for (const auto& s : spots) {
     // Every pixel of the node's square has its colour.
@@ -106,10 +106,10 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
       for (int dx = -1; dx <= 1; ++dx)
         EXPECT_EQ(png.at(pixelX(s.c, 3) + dx, pixelY(s.r, 3, 3) + dy), s.colour) << s.c << "," << s.r;
   }
-  EXPECT_EQ(png.at(5, 5), pressmap::kBackground);
-  EXPECT_EQ(png.at(l.barX + 5, l.barY), pressmap::colourAt(v, 1.0));
-  EXPECT_EQ(png.at(l.barX + 5, l.barY + l.barH - 1), pressmap::colourAt(v, 0.0));
-  EXPECT_EQ(png.at(l.barX - 1, l.barY + 5), pressmap::kInk);
+  EXPECT_EQ(png.at(5, 5), maps::kBackground);
+  EXPECT_EQ(png.at(l.barX + 5, l.barY), maps::colourAt(v, 1.0));
+  EXPECT_EQ(png.at(l.barX + 5, l.barY + l.barH - 1), maps::colourAt(v, 0.0));
+  EXPECT_EQ(png.at(l.barX - 1, l.barY + 5), maps::kInk);
   expectLabels(png, l, "1e-06", "4");
 }
 
@@ -130,7 +130,7 @@ TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
        {"grid unit : 0.5 mm\n", "grid : 3 x 3 nodes, spacing 1 x 0.5 mm\n",
         "x from -1 to 1 mm, y from -0.5 to 0.5 mm\n", "peak pressure : 4 at x -1, y 0.5 mm\n",
         "contact area : 3 mm^2 (6 nodes of 1 x 0.5 mm)\n"},
-       0, 2, pressmap::colourAt(map("viridis"), 1.0)},
+       0, 2, maps::colourAt(map("viridis"), 1.0)},
       {"film deck default threshold",
        film,
        {},
@@ -138,20 +138,20 @@ TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
         "kind : film deck (holds no outside mark 500)\n", "pressure range : 0.3275 to 4\n",
         "contact threshold : above 0.3275 (default for a film deck: a white pixel under the default calibration)\n",
         "contact area : 12 units^2 (6 nodes of 2 x 1 units)\n", "mean contact pressure : 2.16667\n"},
-       2, 0, pressmap::colourAt(map("viridis"), 0.0)},
+       2, 0, maps::colourAt(map("viridis"), 0.0)},
       {"threshold, range and map",
        fixtures::kPlateValues,
        {"-threshold", "1.5", "-range", "0", "2", "-map", "magma"},
        {"colour map : magma\n", "colour range : 0 to 2\n", "contact threshold : 1.5\n",
         "contact threshold : above 1.5 (-threshold)\n", "contact area : 8 units^2 (4 nodes of 2 x 1 units)\n",
         "mean contact pressure : 2.75\n", "colour map magma from 0 to 2\n"},
-       1, 0, pressmap::colourAt(map("magma"), 0.5)},
+       1, 0, maps::colourAt(map("magma"), 0.5)},
       {"no contact",
        fixtures::kPlateValues,
        {"-threshold", "4"},
        {"contact area : 0 units^2 (0 nodes of 2 x 1 units)\n",
         "mean contact pressure : none (no node above the threshold)\n"},
-       0, 2, pressmap::colourAt(map("viridis"), 1.0)},
+       0, 2, maps::colourAt(map("viridis"), 1.0)},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -179,9 +179,9 @@ TEST(PressmapRun, NodesInNoShellStayBlank) {
   EXPECT_NE(r.out.find("nodes : 4 with a pressure, 0 outside the disc, 5 in no shell\n"), std::string::npos);
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png));
-  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(2, 3, 1)), pressmap::kBackground);
-  EXPECT_EQ(png.at(pixelX(0, 1), pixelY(0, 3, 1)), pressmap::colourAt(map("viridis"), 0.0));
-  EXPECT_EQ(png.at(pixelX(1, 1), pixelY(1, 3, 1)), pressmap::colourAt(map("viridis"), 1.0));
+  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(2, 3, 1)), maps::kBackground);
+  EXPECT_EQ(png.at(pixelX(0, 1), pixelY(0, 3, 1)), maps::colourAt(map("viridis"), 0.0));
+  EXPECT_EQ(png.at(pixelX(1, 1), pixelY(1, 3, 1)), maps::colourAt(map("viridis"), 1.0));
 }
 
 // Deck 1: the plate; deck 2: the plate with (2, 1) at 6 and (0, 0) at 2.5;
@@ -241,11 +241,11 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("d.png"), png));
   const auto& cw = map("coolwarm");
-  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(2, 3, 1)), pressmap::colourAt(cw, 0.0));
-  EXPECT_EQ(png.at(pixelX(1, 1), pixelY(1, 3, 1)), pressmap::colourAt(cw, 4.5 / 8.0));
+  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(2, 3, 1)), maps::colourAt(cw, 0.0));
+  EXPECT_EQ(png.at(pixelX(1, 1), pixelY(1, 3, 1)), maps::colourAt(cw, 4.5 / 8.0));
   EXPECT_EQ(png.at(pixelX(0, 1), pixelY(0, 3, 1)), (Rgb{221, 221, 221}));
-  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(0, 3, 1)), pressmap::kOutsideGrey);
-  expectLabels(png, pressmap::layoutOf(3, 3, 1, "-4", "4"), "-4", "4");
+  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(0, 3, 1)), maps::kOutsideGrey);
+  expectLabels(png, maps::layoutOf(3, 3, 1, "-4", "4"), "-4", "4");
 }
 
 TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {

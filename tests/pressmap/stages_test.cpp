@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace pressmap;
+using namespace maps;
 
 // A stream holding `text`, closed when the holder goes.
 struct TextFile {

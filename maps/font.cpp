@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace pressmap {
+namespace maps {
 namespace {
 
 struct Glyph {
@@ -42,4 +42,4 @@ int textWidth(const char* text, int size) {
   return length == 0 ? 0 : size * (kGlyphAdvance * length - 1);
 }
 
-}  // namespace pressmap
+}  // namespace maps

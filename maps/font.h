@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace pressmap {
+namespace maps {
 
 constexpr int kGlyphWidth = 5;
 constexpr int kGlyphHeight = 7;
@@ -18,4 +18,4 @@ const std::uint8_t* glyphOf(char c);
 // size * (kGlyphAdvance * length - 1), 0 for an empty text.
 int textWidth(const char* text, int size);
 
-}  // namespace pressmap
+}  // namespace maps

@@ -1,8 +1,8 @@
-// The exit statuses of pressmap. Every stage that can fail prints its own
+// The exit statuses of the map programs. Every stage that can fail prints its own
 // line and hands back one of these; main returns it unchanged.
 #pragma once
 
-namespace pressmap {
+namespace maps {
 
 enum Status : int {
   ok = 0,
@@ -20,4 +20,4 @@ enum Status : int {
   writeFailure = -15,    // the picture did not reach the file
 };
 
-}  // namespace pressmap
+}  // namespace maps

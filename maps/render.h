@@ -11,7 +11,7 @@
 #include "grid.h"
 #include "status.h"
 
-namespace pressmap {
+namespace maps {
 
 struct Picture {
   int width = 0, height = 0;
@@ -53,4 +53,4 @@ Picture drawMap(const Grid& grid, const ColourMap& map, double low, double high,
 // picture are dropped.
 void drawText(Picture& picture, int x, int y, const std::string& text, int size, Rgb ink);
 
-}  // namespace pressmap
+}  // namespace maps

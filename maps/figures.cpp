@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace pressmap {
+namespace maps {
 
 bool isDiscDeck(const Grid& grid) {
   for (Mark m : grid.mark) {
@@ -109,4 +109,4 @@ Status subtract(const Grid& a, const Grid& b, double unitLength, Difference& d) 
   return ok;
 }
 
-}  // namespace pressmap
+}  // namespace maps

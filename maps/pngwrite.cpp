@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace pressmap {
+namespace maps {
 
 bool writePng(FILE* out, const Picture& picture) {
   png_image image;
@@ -20,4 +20,4 @@ bool writePng(FILE* out, const Picture& picture) {
   return written != 0 && std::ferror(out) == 0;
 }
 
-}  // namespace pressmap
+}  // namespace maps

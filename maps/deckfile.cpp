@@ -7,7 +7,7 @@
 #include "deck.h"
 #include "numparse.h"
 
-namespace pressmap {
+namespace maps {
 namespace {
 
 bool isBlank(const char* text) {
@@ -199,4 +199,4 @@ Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path
   return ok;
 }
 
-}  // namespace pressmap
+}  // namespace maps

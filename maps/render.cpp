@@ -5,7 +5,7 @@
 
 #include "font.h"
 
-namespace pressmap {
+namespace maps {
 namespace {
 
 constexpr int kPad = 10;         // white border around everything
@@ -123,4 +123,4 @@ Picture drawMap(const Grid& grid, const ColourMap& map, double low, double high,
   return p;
 }
 
-}  // namespace pressmap
+}  // namespace maps

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace pressmap {
+namespace maps {
 namespace {
 
 constexpr Rgb kViridis[] = {
@@ -71,4 +71,4 @@ double positionIn(double v, double low, double high) {
   return (v - low) / (high - low);
 }
 
-}  // namespace pressmap
+}  // namespace maps

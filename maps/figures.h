@@ -4,7 +4,7 @@
 #include "grid.h"
 #include "status.h"
 
-namespace pressmap {
+namespace maps {
 
 // Lengths are grid lengths times `unitLength` (the -pixel size, 1 without it).
 struct Figures {
@@ -47,4 +47,4 @@ bool sameGrid(const Grid& a, const char* pathA, const Grid& b, const char* pathB
 // when no node carries a pressure in both, else ok.
 Status subtract(const Grid& a, const Grid& b, double unitLength, Difference& diff);
 
-}  // namespace pressmap
+}  // namespace maps

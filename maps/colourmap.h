@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace pressmap {
+namespace maps {
 
 struct Rgb {
   std::uint8_t r, g, b;
@@ -39,4 +39,4 @@ Rgb colourAt(const ColourMap& map, double t);
 // flat map takes the middle colour.
 double positionIn(double v, double low, double high);
 
-}  // namespace pressmap
+}  // namespace maps

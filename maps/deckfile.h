@@ -7,7 +7,7 @@
 
 #include "status.h"
 
-namespace pressmap {
+namespace maps {
 
 // Where one deck stands in its file (line numbers count from 1, as the line
 // reader delivers its pieces).
@@ -58,4 +58,4 @@ struct PressureDeck {
 Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path,
                 PressureDeck& deck);
 
-}  // namespace pressmap
+}  // namespace maps

@@ -5,11 +5,11 @@
 
 #include "render.h"
 
-namespace pressmap {
+namespace maps {
 
 // Writes `picture` to the open stream `out` (opened "wb"). Returns false
 // when the library refused or a write failed; the caller still checks the
 // stream with frame::flushedOk, since buffered writes fail late.
 bool writePng(FILE* out, const Picture& picture);
 
-}  // namespace pressmap
+}  // namespace maps

@@ -7,7 +7,7 @@
 #include "deckfile.h"
 #include "status.h"
 
-namespace pressmap {
+namespace maps {
 
 // The value that marks the bins outside the disc in disc decks.
 constexpr double kOutsideMark = 500.0;
@@ -44,4 +44,4 @@ struct Grid {
 // the reason. Conflicting pressures are counted, not refused.
 Status buildGrid(const PressureDeck& deck, int deckNumber, const char* path, Grid& grid);
 
-}  // namespace pressmap
+}  // namespace maps

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace pressmap {
+namespace maps {
 namespace {
 
 struct Axis {
@@ -130,4 +130,4 @@ Status buildGrid(const PressureDeck& deck, int deckNumber, const char* path, Gri
   return ok;
 }
 
-}  // namespace pressmap
+}  // namespace maps
