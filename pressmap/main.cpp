@@ -9,13 +9,13 @@
 #include "figures.h"
 #include "frame.h"
 #include "grid.h"
+#include "load.h"
 #include "pngwrite.h"
 #include "render.h"
 #include "report.h"
 #include "status.h"
 
 using namespace maps;
-using namespace pressmap;
 
 namespace {
 
@@ -121,18 +121,8 @@ void echo(const Settings& s) {
 
 // One deck through reading, grid building and its figures.
 Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& grid) {
-  std::printf("\nReading deck of %s ...\n", path);
-  const std::vector<DeckSpan> decks = findDecks(in);
-  Status status = ok;
-  const int index = pickDeck(decks, wanted, path, status);
-  if (index < 0) return status;
-  const int number = index + 1;
-  PressureDeck deck;
-  status = readDeck(in, decks[static_cast<std::size_t>(index)], number, path, deck);
-  if (status != ok) return status;
-
-  std::printf("\nBuilding grid ...\n");
-  status = buildGrid(deck, number, path, grid);
+  int number = 0;
+  Status status = loadGrid(in, path, wanted, grid, number);
   if (status != ok) return status;
   const bool disc = isDiscDeck(grid);
   printGrid(grid, s.unit, disc);

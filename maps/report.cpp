@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace pressmap {
+namespace maps {
 
 void printGrid(const Grid& g, const LengthUnit& u, bool disc) {
   int withPressure = 0, outside = 0, none = 0;
@@ -47,4 +47,4 @@ void printDifference(const Difference& d, const LengthUnit& u) {
   std::printf("root-mean-square difference : %.6g\n", d.rms);
 }
 
-}  // namespace pressmap
+}  // namespace maps

@@ -1,15 +1,10 @@
-// The lines that pressmap prints about a grid, its figures and a difference.
+// The lines that the map programs print about a grid, its figures and a difference.
 #pragma once
 
 #include "figures.h"
 #include "grid.h"
 
-namespace pressmap {
-
-using maps::Difference;
-using maps::Figures;
-using maps::Grid;
-using maps::Mark;
+namespace maps {
 
 // Contact below these is no contact: domeflat gives empty bins of the disc
 // 1e-6, and rawgrid's default calibration gives a white pixel 1 * 0.0178 +
@@ -31,4 +26,4 @@ void printFigures(const Figures& figures, const Grid& grid, const LengthUnit& un
 
 void printDifference(const Difference& diff, const LengthUnit& unit);
 
-}  // namespace pressmap
+}  // namespace maps
