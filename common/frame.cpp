@@ -66,6 +66,11 @@ FILE* openOrExit(const char* path, const char* mode) {
   return stream;
 }
 
+const char* inputNamed(const char* path) {
+  const OpenFile* f = clashWith(path, true);
+  return f != nullptr ? f->name.c_str() : nullptr;
+}
+
 void registerInput(const char* path) {
   struct stat st {};
   if (stat(path, &st) == 0) remember(st, false, path);

@@ -25,6 +25,10 @@ FILE* openOrExit(const char* path, const char* mode);
 // its file later by itself. A path that does not exist registers nothing.
 void registerInput(const char* path);
 
+// The name under which `path` (by any path or link to the same regular
+// file) was opened or registered as an input, or null.
+const char* inputNamed(const char* path);
+
 // True when `stream` is one of the files opened as an output, so that a
 // reader that opens its input by itself does not read the program's own
 // output (an input named that did not exist yet was created by -o).

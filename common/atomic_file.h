@@ -1,0 +1,42 @@
+// An output file that is written whole or not at all: the bytes go to a
+// temporary file in the target's folder, which is renamed over the target
+// only when everything was written and closed. A failed run therefore leaves
+// an earlier file byte for byte as it was, and never a cut one.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace frame {
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  // Removes the temporary file unless commit() succeeded.
+  ~AtomicFile();
+
+  // Creates the temporary file beside `path` (same folder, a name starting
+  // with ".", mode 0666 less the umask). False when the target is one of the
+  // program's open inputs (the same file by any path; `clash` then names
+  // that input) or when the temporary file cannot be created.
+  bool open(const std::string& path, std::string* clash = nullptr);
+  // The stream to write to; null before open().
+  FILE* stream() const { return stream_; }
+  const std::string& path() const { return path_; }
+
+  // Flushes, checks the stream's error flag, syncs, closes and renames the
+  // temporary file over the target. False on any failure, after which the
+  // temporary file is gone and the target untouched.
+  bool commit();
+  // Drops what was written: closes and removes the temporary file.
+  void discard();
+
+ private:
+  FILE* stream_ = nullptr;
+  std::string path_;
+  std::string temp_;
+};
+
+}  // namespace frame

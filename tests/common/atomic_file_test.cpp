@@ -1,0 +1,100 @@
+// The all-or-nothing output file: what a folder holds after a commit, a
+// discard and a failed write.
+#include "atomic_file.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+
+#include "frame.h"
+#include "run.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  DIR* d = opendir(folder.c_str());
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n != "." && n != "..") names.insert(n);
+  }
+  closedir(d);
+  return names;
+}
+
+TEST(AtomicFile, CommitReplacesTheTargetAndLeavesNothingElse) {
+  TempDir dir;
+  dir.write("pic.png", "old picture");
+  frame::AtomicFile f;
+  ASSERT_TRUE(f.open(dir.file("pic.png")));
+  std::fputs("new picture, longer than the old", f.stream());
+  EXPECT_EQ(dir.read("pic.png"), "old picture");  // untouched until the commit
+  ASSERT_TRUE(f.commit());
+  EXPECT_EQ(dir.read("pic.png"), "new picture, longer than the old");
+  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"pic.png"});
+}
+
+TEST(AtomicFile, DiscardAndDestructionKeepTheEarlierFile) {
+  TempDir dir;
+  dir.write("a.csv", "earlier");
+  {
+    frame::AtomicFile f;
+    ASSERT_TRUE(f.open(dir.file("a.csv")));
+    std::fputs("half a", f.stream());
+  }
+  frame::AtomicFile g;
+  ASSERT_TRUE(g.open(dir.file("a.csv")));
+  std::fputs("half b", g.stream());
+  g.discard();
+  EXPECT_FALSE(g.commit());
+  EXPECT_EQ(dir.read("a.csv"), "earlier");
+  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a.csv"});
+}
+
+// A write past a file-size limit fails; the child reports what it saw.
+TEST(AtomicFile, FailedWriteLeavesTheEarlierFileByteForByte) {
+  TempDir dir;
+  const std::string earlier(3000, 'e');
+  dir.write("big.png", earlier);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    frame::AtomicFile f;
+    if (!f.open(dir.file("big.png"))) _exit(2);
+    const std::string bytes(200000, 'n');
+    std::fwrite(bytes.data(), 1, bytes.size(), f.stream());
+    _exit(f.commit() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "commit must fail past the size limit";
+  EXPECT_EQ(dir.read("big.png"), earlier);
+  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"big.png"});
+}
+
+TEST(AtomicFile, RefusesAnInputAndAFolderThatIsNotThere) {
+  TempDir dir;
+  dir.write("deck.k", "*KEYWORD\n");
+  frame::registerInput(dir.file("deck.k").c_str());
+  frame::AtomicFile f;
+  std::string clash;
+  EXPECT_FALSE(f.open(dir.path() + "/./deck.k", &clash));
+  EXPECT_EQ(clash, dir.file("deck.k"));
+  EXPECT_FALSE(f.open(dir.file("missing/out.png")));
+  EXPECT_EQ(f.stream(), nullptr);
+  EXPECT_EQ(dir.read("deck.k"), "*KEYWORD\n");
+}
+
+}  // namespace
