@@ -49,8 +49,11 @@ fuzz: build-fuzz
 	  status=$$?; grep -E 'fuzz_[a-z_]+: |tests passed|Failed' fuzz.log; exit $$status
 
 # Every test, in the plain build and again under the sanitizers, and the
-# fuzz smoke.
-test: test-release test-asan test-fuzz
+# fuzz smoke. Each runs to its end even when an earlier one failed; the last
+# line sums them all.
+test:
+	@MAKE="$(MAKE)" bash tools/test_runs.sh "plain build" test-release \
+	  "sanitizer build" test-asan "fuzz smoke" test-fuzz
 
 bench: build
 	bash bench/run.sh $(CURDIR)/$(BUILD)
