@@ -3,6 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+DEMO_BUILD ?= build-demo
 # Seconds each fuzz target runs in `make fuzz` (the smoke in `make test` runs 3).
 FUZZ_SECONDS ?= 60
 
@@ -24,8 +25,14 @@ build-fuzz:
 	  -DJDT_FUZZ=ON -DJDT_TESTS=OFF -DJDT_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j $(JOBS)
 
-demo: build
-	BIN=$(CURDIR)/$(BUILD) OUT=$(CURDIR)/demo-out bash tools/demo.sh
+# Only what the demo runs, the programs and the tools, in a tree of its own:
+# neither GoogleTest nor Google Benchmark is looked for.
+demo:
+	cmake -S . -B $(DEMO_BUILD) --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
+	  -DJDT_TESTS=OFF -DJDT_BENCH=OFF \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+	cmake --build $(DEMO_BUILD) -j $(JOBS)
+	BIN=$(CURDIR)/$(DEMO_BUILD) OUT=$(CURDIR)/demo-out bash tools/demo.sh
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -49,11 +56,14 @@ fuzz: build-fuzz
 	  status=$$?; grep -E 'fuzz_[a-z_]+: |tests passed|Failed' fuzz.log; exit $$status
 
 # Every test, in the plain build and again under the sanitizers, and the
-# fuzz smoke.
-test: test-release test-asan test-fuzz
+# fuzz smoke. Each runs to its end even when an earlier one failed; the last
+# line sums them all.
+test:
+	@MAKE="$(MAKE)" bash tools/test_runs.sh "plain build" test-release \
+	  "sanitizer build" test-asan "fuzz smoke" test-fuzz
 
 bench: build
 	bash bench/run.sh $(CURDIR)/$(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) demo-out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEMO_BUILD) demo-out

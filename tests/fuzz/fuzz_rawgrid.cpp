@@ -3,8 +3,10 @@
 // and the two grid writers over the result.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "fuzz_support.h"
@@ -16,7 +18,8 @@ std::string rawPath;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::quietConsole();
-  rawPath = "/tmp/jdt-fuzz-raw-" + std::to_string(getpid()) + ".raw";
+  rawPath = (std::filesystem::temp_directory_path() /
+             ("jdt-fuzz-raw-" + std::to_string(getpid()) + ".raw")).string();
   return 0;
 }
 
@@ -25,15 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Sizes from -2 to 61, so empty and refused images come up too.
   const int xres = data[0] % 64 - 2;
   const int yres = data[1] % 64 - 2;
-  const std::string bytes = fuzz::textFrom(data, size, 2);
-  fuzz::writeFile(rawPath, bytes);
   const double slope = 0.0178, intercept = 0.3097;
   PressureImage image(slope, intercept, xres, yres);
   if (!image.allocated()) {
     if (xres >= 0 && yres >= 0) std::abort();  // a tiny image always fits
     return 0;
   }
-  if (!image.readRaw(rawPath.c_str())) std::abort();
+  const std::string bytes = fuzz::textFrom(data, size, 2);
+  fuzz::writeFile(rawPath, bytes);
+  const bool read = image.readRaw(rawPath.c_str());
+  // Gone before any check can abort, so no run leaves its file behind.
+  std::remove(rawPath.c_str());
+  if (!read) std::abort();
   for (int i = 0; i < yres; ++i)
     for (int j = 0; j < xres; ++j) {
       const std::size_t at = static_cast<std::size_t>((yres - 1 - i) * xres + j);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #ifndef TEST_TMP_DIR
-#define TEST_TMP_DIR "/tmp"
+#error "TEST_TMP_DIR names the folder under the build tree that holds the tests' folders"
 #endif
 
 namespace testsupport {
@@ -74,6 +75,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   if (input.empty()) {
     close(inFd);
     inFd = -1;
+  } else {
+    // A blocking write of more than the pipe holds would wait for a child
+    // that itself waits for us to read its output.
+    fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   bool outOpen = true, errOpen = true;
@@ -102,8 +107,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     drain(errIdx, errPipe[0], result.err, errOpen);
     if (inIdx >= 0 && (fds[inIdx].revents & (POLLOUT | POLLERR | POLLHUP))) {
       const ssize_t put = write(inFd, input.data() + written, input.size() - written);
-      if (put <= 0) written = input.size();
-      else written += static_cast<size_t>(put);
+      if (put > 0) written += static_cast<size_t>(put);
+      else if (errno != EAGAIN && errno != EINTR) written = input.size();  // the child stopped reading
       if (written >= input.size()) {
         close(inFd);
         inFd = -1;
