@@ -27,7 +27,10 @@ TEST(OptionWalk, ParsesValuesAsScanfDoes) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"12", 12}, {"12abc", 12}, {"-7", -7}, {"+5", 5}, {"  3", 3}, {"0x10", 0}};
+  } cases[] = {{"12", 12},         {"12abc", 12},       {"-7", -7},
+               {"+5", 5},           {"  3", 3},          {"0x10", 0},
+               {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+               {"0000000002147483647", 2147483647}};
   for (const auto& c : cases) {
     std::vector<std::string> store{"tool", "-a", c.text};
     std::vector<char*> argv;
@@ -54,7 +57,10 @@ TEST(OptionWalk, NamesAreExactAndCaseSensitive) {
 }
 
 TEST(OptionWalkDeath, RefusesBadValuesWithMessageAndUsage) {
-  const char* const bad[] = {"abc", "", "12345678901234567890", "x2"};
+  // Beside texts that are no number: integers that "%d" would wrap around.
+  const char* const bad[] = {"abc",         "",           "12345678901234567890", "x2", "-",
+                             "2147483648",  "-2147483649", "4294967298",          "99999999999x",
+                             "-9223372036854775809", "9999999999999999999"};
   for (const char* text : bad) {
     std::vector<std::string> store{"tool", text};
     std::vector<char*> argv;

@@ -322,6 +322,11 @@ TEST(RawgridRun, BadOptionValuesShowTheUsage) {
       {{"-maxp", "abc"}, "entered invalid value for max pressure of part 2"},
       {{"-nstart", "x1"}, "entered invalid value for initial node number"},
       {{"-nstart", "12345678901234567890"}, "entered invalid value for initial node number"},
+      // Numbers past the range of int would wrap around (to 1215752192, to 2).
+      {{"-nstart", "99999999999"}, "entered invalid value for initial node number"},
+      {{"-nstart", "-2147483649"}, "entered invalid value for initial node number"},
+      {{"-res", "4294967298", "2"}, "entered invalid x for image resolution"},
+      {{"-res", "2", "2147483648"}, "entered invalid y for image resolution"},
       {{"-pmap", "x", "1"}, "entered invalid slope for pressure mapping"},
       {{"-pmap", "1", "x"}, "entered invalid intercept for pressure mapping"},
       {{"-res", "abc", "2"}, "entered invalid x for image resolution"},
