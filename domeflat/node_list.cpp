@@ -14,6 +14,7 @@ int NodeList::init(FILE* stream) {
   long position = std::ftell(file);
   if (!reader.next()) {
     std::printf("Failed to read first line of fnodes file\n");
+    refused = reader.failed();
     return -1;
   }
   int value = 0;
@@ -21,6 +22,7 @@ int NodeList::init(FILE* stream) {
     position = std::ftell(file);
     if (!reader.next()) {
       std::printf("Reached end of fnodes file before finding a node\n");
+      refused = reader.failed();
       return -2;
     }
   }
@@ -38,6 +40,11 @@ bool NodeList::readToken(std::string& word) {
     c = std::fgetc(file);
   }
   if (c != EOF) std::ungetc(c, file);
+  // A read error is no end of the list: the indexes behind it are unknown.
+  if (c == EOF && std::ferror(file) != 0) {
+    refused = true;
+    return false;
+  }
   return !word.empty();
 }
 
@@ -53,6 +60,7 @@ int NodeList::next() {
     if (!readToken(word)) {
       // The end keeps rangeEnd: a later call counts on from 1 towards it.
       current = 0;
+      if (refused) rangeEnd = 0;
       return 0;
     }
   } while (std::sscanf(word.c_str(), " %d", &current) != 1);
