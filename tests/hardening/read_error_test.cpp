@@ -59,6 +59,7 @@ struct Traced {
   std::string success;           // a text that only a successful run prints
   std::string output = {};       // the deck the run writes ("" for none)
   std::string outputSuccess = {};  // a text only a finished deck holds
+  std::string failure = {};        // printed instead, when the program has such a text
 };
 
 void PrintTo(const Traced& t, std::ostream* os) { *os << t.name; }
@@ -106,6 +107,7 @@ TEST_P(ReadError, AtTheFirstAMiddleAndTheLastReadEndsMinus16) {
     EXPECT_EQ(r.status, -16) << r.out;
     EXPECT_NE(r.out.find("Failure reading file " + t.input + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(t.success), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(t.failure), std::string::npos) << r.out;
     if (!t.output.empty()) {
       EXPECT_EQ(dir.read(t.output).find(t.outputSuccess), std::string::npos);
     }
@@ -158,8 +160,9 @@ std::vector<std::string> domeflatArgs(const std::vector<std::string>& more) {
 std::vector<Traced> tracedRuns() {
   std::vector<Traced> t;
 #ifdef SKINMAX_EXE
+  // The count of the part read is no answer: the status stands in its place.
   t.push_back({"skinmax", SKINMAX_EXE, {"deck.k"}, {{"deck.k", kShells}}, "deck.k",
-               "Number of surface nodes found : 3\n"});
+               "Number of surface nodes found : 3\n", "", "", "Number of surface nodes found : -16\n"});
 #endif
 #ifdef FLIPWIND_EXE
   t.push_back({"flipwind", FLIPWIND_EXE, {"deck.k", "-o", "out.k"}, {{"deck.k", kShells}}, "deck.k",
