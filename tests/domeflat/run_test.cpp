@@ -1,7 +1,12 @@
 // The program as a user runs it: arguments, console answers and decks in,
 // status, console text and output deck out.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -422,6 +427,119 @@ TEST(DomeflatRun, GeneratedCaseNumberedFromAnywhere) {
   const std::string deck = flatten("one", {});
   EXPECT_EQ(deck.substr(0, 35), "*KEYWORD\n$Grid Nodes\n*NODE\n      98");
   EXPECT_EQ(flatten("offset", {"-nstart", "101", "-pstart", "1001"}), deck);
+}
+
+// The console questions as a user at a pipe meets them (`domeflat ... | tee
+// log`): each question is on standard output before the program waits for
+// its answer, so the answer is typed only once the question shows.
+// A program on two pipes, answered line by line.
+class Console {
+ public:
+  Console(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> store{exe};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      if (chdir(cwd.c_str()) != 0) _exit(127);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    signal(SIGPIPE, SIG_IGN);
+  }
+  ~Console() {
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Reads standard output until `text` stands behind what was seen before;
+  // false when it does not show within `seconds`.
+  bool shows(const std::string& text, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (seen_.find(text, from_) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[4096];
+      const ssize_t got = read(out_, buf, sizeof buf);
+      if (got <= 0) return seen_.find(text, from_) != std::string::npos;
+      seen_.append(buf, static_cast<std::size_t>(got));
+    }
+    from_ = seen_.find(text, from_) + text.size();
+    return true;
+  }
+  void answer(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Closes the input, reads the rest and gives the exit status.
+  int finish() {
+    close(in_);
+    in_ = -1;
+    shows("\x01", 60);  // no such text: reads to the end
+    int raw = 0;
+    waitpid(pid_, &raw, 0);
+    reaped_ = true;
+    return WIFEXITED(raw) ? static_cast<signed char>(WEXITSTATUS(raw)) : 1000;
+  }
+  const std::string& seen() const { return seen_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int in_ = -1;
+  int out_ = -1;
+  std::string seen_;
+  std::size_t from_ = 0;
+};
+
+TEST(DomeflatConsole, EveryQuestionShowsOnAPipeBeforeItsAnswerIsRead) {
+  testsupport::TempDir dir;
+  dir.write("mesh.k", kMesh);
+  dir.write("press.k", kPressure);
+  Console console(DOMEFLAT_EXE, {"mesh.k", "press.k", "-origin", "1", "2", "3", "-res", "3", "3", "-print"},
+                  dir.path());
+  struct Step {
+    const char* question;
+    const char* answer;
+  } const steps[] = {
+      {"\nPlease enter the coordinates of the anterior point. (x y z)\n", "1 7 3"},
+      {"\nPlease enter the coordinates of the lateral point. (x y z)\n", "6 2 3"},
+      {"\nPlease enter the coordinates of the posterior point. (x y z)\n", "1 -3 3"},
+      {"\nPlease enter the number of nodes to fit to sphere. (int)\n", "5"},
+      {"  0-no output or finished\n", "1\n0"},  // the menu reads on until 0
+      {"\nWould you like to print the center node in addition? (yes=1 no=0)\n", "1"},
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(console.shows(s.question)) << "not shown before its answer: " << s.question
+                                           << "\nseen:\n" << console.seen();
+    console.answer(s.answer);
+  }
+  EXPECT_EQ(console.finish(), 0) << console.seen();
+  const std::string deck = dir.read("out.k");
+  EXPECT_EQ(deck.rfind("*KEYWORD\n$Load\n$Sphere Nodes\n*NODE\n", 0), 0u) << deck;
+  EXPECT_NE(deck.find("       6      1.00000000      2.00000000      3.00000000\n"), std::string::npos)
+      << "the centre node is missing:\n" << deck;
 }
 
 }  // namespace
