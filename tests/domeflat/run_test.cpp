@@ -542,4 +542,78 @@ TEST(DomeflatConsole, EveryQuestionShowsOnAPipeBeforeItsAnswerIsRead) {
       << "the centre node is missing:\n" << deck;
 }
 
+// Memory that grows with the nodes, under address-space limits from "not
+// even the model" up to a limit the whole run fits in: every run ends with
+// a line naming what it could not get and its stage's status (-2 for the
+// model, before the output is touched; -9 for the nearest-node search), or
+// succeeds; never an abort. The limits run upward in steps of 1 MiB from the
+// least one a run of five nodes needs, and each stage fails only below the
+// ones that pass it.
+TEST(DomeflatRun, RunningOutOfMemoryEndsWithTheStageThatNeededIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#else
+  TempDir tmp;
+  tmp.write("mesh.k", kMesh);
+  tmp.write("press.k", kPressure);
+  constexpr long kMiB = 1L << 20;
+  auto limited = [](long bytes) {
+    testsupport::RunOptions o;
+    o.addressSpaceBytes = bytes;
+    return o;
+  };
+  long floor = 4 * kMiB;
+  for (; floor < 256 * kMiB; floor += kMiB) {
+    const auto r = testsupport::run(DOMEFLAT_EXE, argsOf({"-nnum", "5", "-res", "3", "3"}), tmp.path(), "",
+                                    60, limited(floor));
+    if (!r.signaled && r.status == 0) break;
+  }
+  ASSERT_LT(floor, 256 * kMiB) << "a run of five nodes does not fit 256 MiB";
+
+  // 240001 nodes: 7.7 MB of model arrays, more than that again for the search.
+  std::filesystem::create_directory(tmp.file("big"));
+  const auto gen = testsupport::run(GEN_HEMISPHERE_EXE, {tmp.file("big"), "-rings", "600", "-segments", "400"},
+                                    tmp.path());
+  ASSERT_EQ(gen.status, 0) << gen.out;
+  ASSERT_EQ(gen.out.rfind("nodes 240001\n", 0), 0u) << gen.out;
+  std::vector<std::string> args{"big/mesh.k", "big/pressure.k", "-nnum", "240001", "-i", "1000", "-res", "20", "20"};
+  std::istringstream marks(tmp.read("big/landmarks.txt"));
+  for (std::string w; marks >> w;) args.push_back(w);
+
+  const std::string model = "Not enough memory for 240001 nodes and an image of 20 x 20 bins\n";
+  const std::string search =
+      "Not enough memory for the nearest-node search of 240001 nodes\nFailed to map into image bins\n";
+  int stage = 0;  // 1: the model failed, 2: the search failed, 3: the run succeeded
+  int seen[4] = {0, 0, 0, 0};
+  for (long limit = floor; stage < 3 && limit < floor + 256 * kMiB; limit += kMiB) {
+    SCOPED_TRACE(std::to_string(limit / kMiB) + " MiB");
+    std::filesystem::remove(tmp.file("out.k"));
+    const auto r = testsupport::run(DOMEFLAT_EXE, args, tmp.path(), "", 120, limited(limit));
+    ASSERT_FALSE(r.signaled) << r.out;
+    EXPECT_EQ(r.err, "");
+    int now = 0;
+    if (r.status == -2) {
+      now = 1;
+      EXPECT_NE(r.out.find(model), std::string::npos) << r.out;
+      EXPECT_EQ(tmp.read("out.k"), "");
+    } else if (r.status == -9) {
+      now = 2;
+      EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), search.size())), search);
+      EXPECT_EQ(tmp.read("out.k"), "*KEYWORD\n");
+    } else {
+      ASSERT_EQ(r.status, 0) << r.out;
+      now = 3;
+    }
+    EXPECT_GE(now, stage) << "a larger limit failed an earlier stage";
+    stage = now;
+    ++seen[now];
+  }
+  std::printf("limits from %ld MiB: %d with the model refused, %d with the search refused, then a success\n",
+              floor / kMiB, seen[1], seen[2]);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+  EXPECT_EQ(seen[3], 1);
+#endif
+}
+
 }  // namespace
