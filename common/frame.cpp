@@ -14,7 +14,12 @@
 namespace frame {
 namespace {
 
+// A file opened by openOrExit (with its stream, until a guard closes it) or
+// registered as an input: the identity of the regular ones is compared for
+// clashes, the streams of the inputs are checked for read errors.
 struct OpenFile {
+  FILE* stream;
+  bool regular;
   dev_t device;
   ino_t inode;
   bool output;
@@ -26,21 +31,8 @@ std::vector<OpenFile>& openFiles() {
   return files;
 }
 
-// Every stream opened by openOrExit and not yet closed, for the read check
-// at the end of the run (non-regular files too).
-struct OpenStream {
-  FILE* stream;
-  std::string name;
-  bool output;
-};
-
-std::vector<OpenStream>& openStreams() {
-  static std::vector<OpenStream> streams;
-  return streams;
-}
-
 void forget(FILE* stream) {
-  std::vector<OpenStream>& all = openStreams();
+  std::vector<OpenFile>& all = openFiles();
   for (auto it = all.begin(); it != all.end(); ++it) {
     if (it->stream == stream) {
       all.erase(it);
@@ -53,8 +45,10 @@ bool readFailureReported = false;
 
 bool isOutputMode(const char* mode) { return mode[0] == 'w' || mode[0] == 'a'; }
 
-void remember(const struct stat& st, bool output, const char* path) {
-  if (S_ISREG(st.st_mode)) openFiles().push_back({st.st_dev, st.st_ino, output, path});
+void remember(FILE* stream, const struct stat* st, bool output, const char* path) {
+  const bool regular = st != nullptr && S_ISREG(st->st_mode);
+  openFiles().push_back({stream, regular, regular ? st->st_dev : dev_t{}, regular ? st->st_ino : ino_t{},
+                         output, path});
 }
 
 // The registered file of the other role that `path` names, or null.
@@ -62,7 +56,7 @@ const OpenFile* clashWith(const char* path, bool output) {
   struct stat st {};
   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   for (const OpenFile& f : openFiles()) {
-    if (f.output != output && f.device == st.st_dev && f.inode == st.st_ino) return &f;
+    if (f.regular && f.output != output && f.device == st.st_dev && f.inode == st.st_ino) return &f;
   }
   return nullptr;
 }
@@ -86,13 +80,11 @@ FILE* openChecked(const char* path, const char* mode, Opener opener) {
   FILE* stream = opener();
   if (stream == nullptr) failOpen(path);
   struct stat st {};
-  if (fstat(fileno(stream), &st) == 0) {
-    // A directory opens for reading but yields no line: it would pass for an
-    // empty deck and the run would end as a success.
-    if (S_ISDIR(st.st_mode)) failOpen(path);
-    remember(st, output, path);
-  }
-  openStreams().push_back({stream, path, output});
+  const bool known = fstat(fileno(stream), &st) == 0;
+  // A directory opens for reading but yields no line: it would pass for an
+  // empty deck and the run would end as a success.
+  if (known && S_ISDIR(st.st_mode)) failOpen(path);
+  remember(stream, known ? &st : nullptr, output, path);
   return stream;
 }
 
@@ -114,7 +106,7 @@ FILE* openOrExit(const char* path, const char* mode) {
 
 void registerInput(const char* path) {
   struct stat st {};
-  if (stat(path, &st) == 0) remember(st, false, path);
+  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) remember(nullptr, &st, false, path);
 }
 
 int FileGuard::reset() {
@@ -172,8 +164,8 @@ int failReading(const char* path) {
 }
 
 int checkInputs(int status) {
-  for (const OpenStream& s : openStreams()) {
-    if (!s.output && std::ferror(s.stream) != 0) return failReading(s.name.c_str());
+  for (const OpenFile& f : openFiles()) {
+    if (f.stream != nullptr && !f.output && std::ferror(f.stream) != 0) return failReading(f.name.c_str());
   }
   return readFailureReported ? kReadFailure : status;
 }
@@ -200,7 +192,7 @@ bool isOutput(FILE* stream) {
   struct stat st {};
   if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   for (const OpenFile& f : openFiles()) {
-    if (f.output && f.device == st.st_dev && f.inode == st.st_ino) return true;
+    if (f.regular && f.output && f.device == st.st_dev && f.inode == st.st_ino) return true;
   }
   return false;
 }

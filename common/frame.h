@@ -17,7 +17,8 @@ namespace frame {
 // append ("w...", "a...") register it as an output. A file that is already
 // open in the other role (the same device and inode, so another path or a
 // link to it is caught too) is refused before it is touched: a line saying
-// so, then the failure line and status -13. Only regular files are compared.
+// so, then the failure line and status -13. Only regular files are compared,
+// and a file counts as open until the guard that holds it closes it.
 // A directory is no file to read: it fails like a file that cannot be opened.
 FILE* openOrExit(const char* path, const char* mode);
 
@@ -59,6 +60,7 @@ class OptionFile {
   // openOrExit(path, mode), except that a mode "w..." opens the file without
   // emptying it: only the file the run writes to is emptied, by begin(), so
   // that a later usage error or a later -o leaves an earlier file as it was.
+  // `path` is kept, not copied: an argument of the command line.
   void open(const char* path, const char* mode);
   bool named() const { return current_.get() != nullptr; }
   // The command line has been read in full: empties the file the run uses
