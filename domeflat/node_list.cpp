@@ -1,6 +1,7 @@
 #include "node_list.h"
 
 #include <cctype>
+#include <new>
 
 #include "deck.h"
 
@@ -57,7 +58,15 @@ int NodeList::next() {
   }
   std::string word;
   do {
-    if (!readToken(word)) {
+    bool got = false;
+    try {
+      got = readToken(word);
+    } catch (const std::bad_alloc&) {
+      // A token grows with the file; one that does not fit ends the list.
+      std::printf("Not enough memory for an entry of the node list\n");
+      refused = true;
+    }
+    if (!got) {
       // The end keeps rangeEnd: a later call counts on from 1 towards it.
       current = 0;
       if (refused) rangeEnd = 0;

@@ -27,7 +27,8 @@ struct NodeList {
   // a call after it counts on from 1 up to the last range's end again. A
   // range that runs downward prints a line quoting it, sets refused and
   // gives 0 from then on; so does a read error (silently: the caller names
-  // the file).
+  // the file), and a token too long for the memory left (after "Not enough
+  // memory for an entry of the node list\n").
   int next();
 
  private:

@@ -542,6 +542,27 @@ TEST(DomeflatConsole, EveryQuestionShowsOnAPipeBeforeItsAnswerIsRead) {
       << "the centre node is missing:\n" << deck;
 }
 
+constexpr long kMiB = 1L << 20;
+
+testsupport::RunOptions limited(long bytes) {
+  testsupport::RunOptions o;
+  o.addressSpaceBytes = bytes;
+  return o;
+}
+
+// The least address space, in steps of 1 MiB, in which a run of the five
+// nodes ends 0 (0 when none up to 256 MiB does); leaves the decks in `tmp`.
+long leastLimitOfASmallRun(const TempDir& tmp) {
+  tmp.write("mesh.k", kMesh);
+  tmp.write("press.k", kPressure);
+  for (long limit = 4 * kMiB; limit < 256 * kMiB; limit += kMiB) {
+    const auto r = testsupport::run(DOMEFLAT_EXE, argsOf({"-nnum", "5", "-res", "3", "3"}), tmp.path(), "",
+                                    60, limited(limit));
+    if (!r.signaled && r.status == 0) return limit;
+  }
+  return 0;
+}
+
 // Memory that grows with the nodes, under address-space limits from "not
 // even the model" up to a limit the whole run fits in: every run ends with
 // a line naming what it could not get and its stage's status (-2 for the
@@ -554,21 +575,8 @@ TEST(DomeflatRun, RunningOutOfMemoryEndsWithTheStageThatNeededIt) {
   GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
 #else
   TempDir tmp;
-  tmp.write("mesh.k", kMesh);
-  tmp.write("press.k", kPressure);
-  constexpr long kMiB = 1L << 20;
-  auto limited = [](long bytes) {
-    testsupport::RunOptions o;
-    o.addressSpaceBytes = bytes;
-    return o;
-  };
-  long floor = 4 * kMiB;
-  for (; floor < 256 * kMiB; floor += kMiB) {
-    const auto r = testsupport::run(DOMEFLAT_EXE, argsOf({"-nnum", "5", "-res", "3", "3"}), tmp.path(), "",
-                                    60, limited(floor));
-    if (!r.signaled && r.status == 0) break;
-  }
-  ASSERT_LT(floor, 256 * kMiB) << "a run of five nodes does not fit 256 MiB";
+  const long floor = leastLimitOfASmallRun(tmp);
+  ASSERT_GT(floor, 0) << "a run of five nodes does not fit 256 MiB";
 
   // 240001 nodes: 7.7 MB of model arrays, more than that again for the search.
   std::filesystem::create_directory(tmp.file("big"));
@@ -613,6 +621,28 @@ TEST(DomeflatRun, RunningOutOfMemoryEndsWithTheStageThatNeededIt) {
   EXPECT_GT(seen[1], 0);
   EXPECT_GT(seen[2], 0);
   EXPECT_EQ(seen[3], 1);
+#endif
+}
+
+// A node-list token grows with the file: one too long for the memory left
+// ends the list with its line, and the load fails (-3) instead of aborting.
+TEST(DomeflatRun, NodeListTokenPastTheMemoryLeftFailsTheLoad) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#else
+  TempDir tmp;
+  const long floor = leastLimitOfASmallRun(tmp);
+  ASSERT_GT(floor, 0);
+  tmp.write("list.txt", "indexes\n" + std::string(48 * kMiB, '1') + "\n");
+  const auto r = testsupport::run(DOMEFLAT_EXE, argsOf({"-nnum", "5", "-res", "3", "3", "-nfile", "list.txt"}),
+                                  tmp.path(), "", 60, limited(floor + 32 * kMiB));
+  ASSERT_FALSE(r.signaled);
+  EXPECT_EQ(r.status, -3) << r.out;
+  EXPECT_NE(r.out.find("\nLoading cordinate data ...\nNot enough memory for an entry of the node list\n"
+                       "Failure loading nodes from .k file\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "");
 #endif
 }
 
