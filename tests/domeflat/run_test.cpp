@@ -308,6 +308,26 @@ TEST(DomeflatRun, FailureStatuses) {
        {"\nLoading pressure data ...\nReached end of fp (pressure) file before finding pressures\n"
         "Failure loading pressures from file\n"},
        "*KEYWORD\n", {{"nores.k", "*KEYWORD\n*END\n"}}},
+      // A pressure the load takes that is no finite number fails it (the
+      // floor at 1e-6 would let NaN through into the deck).
+      {"pressure that is not a number", {"mesh.k", "nan.k", "-nnum", "5", "-origin", "1", "2", "3", "-anterior", "1",
+        "7", "3", "-lateral", "6", "2", "3", "-posterior", "1", "-3", "3"}, "", -8, std::nullopt,
+       {kPlane + "\nLoading pressure data ...\nPressure of node 2 is not a finite number\n"
+        "Failure loading pressures from file\n"},
+       "*KEYWORD\n", {{"nan.k", "*NODAL_RESULTS\n1 2.0\n2 nan\n3 0.5\n4 1\n5 1\n"}}},
+      {"pressure below minus infinity", {"mesh.k", "inf.k", "-nnum", "5", "-origin", "1", "2", "3", "-anterior", "1",
+        "7", "3", "-lateral", "6", "2", "3", "-posterior", "1", "-3", "3"}, "", -8, std::nullopt,
+       {"\nLoading pressure data ...\nPressure of node 4 is not a finite number\n"
+        "Failure loading pressures from file\n"},
+       "*KEYWORD\n", {{"inf.k", "*NODAL_RESULTS\n1 2.0\n2 1\n3 0.5\n4 -1e999\n5 1\n"}}},
+      {"a line the load passes over is not looked at", {"mesh.k", "skip.k", "-nnum", "5", "-origin", "1", "2", "3",
+        "-anterior", "1", "7", "3", "-lateral", "6", "2", "3", "-posterior", "1", "-3", "3", "-pstart", "2"}, "", 0,
+       std::nullopt, {" Found pressures for 5 nodes.\n"}, kUnchecked,
+       {{"skip.k", "*NODAL_RESULTS\n1 nan\n2 2.0\n3 1\n4 0.5\n5 1\n6 1\n"}}},
+      {"node count past int", argsOf({"-nnum", "99999999999"}), "", -1, "\nentered invalid number for nodes" + kUsage,
+       {}, std::nullopt},
+      {"first node below int", argsOf({"-nstart", "-2147483649"}), "", -1,
+       "\nentered invalid number for first node" + kUsage, {}, std::nullopt},
       {"no solid block", with({"-print", "-efile", "press.k"}), "5 0\n", -12, std::nullopt,
        {"\nPrinting Elements of Sphere (appending)...\n"
         "Reached end of element file before finding *ELEMENT_SOLID\nFailed to print sphere elements\n"},
