@@ -85,9 +85,10 @@ int main(int argc, char** argv) {
   tetdeck::writeDyna3dHeader(fout, numNodes, numElems);
   const tetdeck::Conversion done = tetdeck::convertMesh(in, fout, materialVal);
 
-  // A run that ended early keeps its own status and line, and a read or
-  // write failure is added behind it; a finished run whose mesh or deck
-  // failed is no success.
+  // A run that ended early prints its own line first; a write failure is
+  // added behind it and the early status stays, while a mesh that could not
+  // be read ends -16 whatever the ending. A finished run whose deck failed
+  // is no success.
   const bool finished = done.ending == tetdeck::Ending::finished;
   if (!finished) reportEnding(done.ending);
   const int status = frame::closeOutput(tetdeck::statusOf(done.ending), out, true);
