@@ -644,6 +644,34 @@ TEST(DomeflatRun, RunningOutOfMemoryEndsWithTheStageThatNeededIt) {
 #endif
 }
 
+// The case as a user met it: a million and one nodes under 70 MB. The model
+// fits, the nearest-node search does not: its line, -9, and the console
+// text and the deck's first line kept (once an abort lost both).
+TEST(DomeflatRun, MillionNodesUnder70MegabytesFailTheMappingWithItsLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#else
+  TempDir tmp;
+  std::filesystem::create_directory(tmp.file("m"));
+  const auto gen = testsupport::run(GEN_HEMISPHERE_EXE, {tmp.file("m"), "-rings", "2500", "-segments", "400"},
+                                    tmp.path());
+  ASSERT_EQ(gen.out.rfind("nodes 1000001\n", 0), 0u) << gen.out;
+  std::vector<std::string> args{"m/mesh.k", "m/pressure.k", "-nnum", "1000001", "-i", "1000"};
+  std::istringstream marks(tmp.read("m/landmarks.txt"));
+  for (std::string w; marks >> w;) args.push_back(w);
+  const auto r = testsupport::run(DOMEFLAT_EXE, args, tmp.path(), "", 120, limited(70L * 1000 * 1000));
+  ASSERT_FALSE(r.signaled);
+  EXPECT_EQ(r.status, -9) << r.out;
+  const std::string tail =
+      " Found pressures for 1000001 nodes.\n\nMapping data into Image Bins ...\n"
+      "Not enough memory for the nearest-node search of 1000001 nodes\nFailed to map into image bins\n";
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail) << r.out;
+  EXPECT_EQ(r.out.rfind("\nelements in file : m/mesh.k\nwriting to file : out.k\n", 0), 0u);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(tmp.read("out.k"), "*KEYWORD\n");
+#endif
+}
+
 // A node-list token grows with the file: one too long for the memory left
 // ends the list with its line, and the load fails (-3) instead of aborting.
 TEST(DomeflatRun, NodeListTokenPastTheMemoryLeftFailsTheLoad) {
