@@ -90,7 +90,8 @@ constexpr int kReadFailure = -16;
 
 // When a stream opened by openOrExit for reading has met a read error (not
 // the end of its file), prints "Failure reading file %s\n" with its name
-// (once per run) and gives kReadFailure; else gives `status`.
+// (once per run) and gives kReadFailure; so it does, silently, once such a
+// line was printed. Else gives `status`.
 int checkInputs(int status);
 
 // For a reader that opens its file by itself: prints "Failure reading file
