@@ -6,7 +6,12 @@ namespace deck {
 
 // The unlocked read behaves as fgets (one thread per program) without
 // taking the stream lock for every line.
-bool LineReader::next() { return fgets_unlocked(line_, kBufferSize, in_) != nullptr; }
+bool LineReader::next() {
+  if (failed_) return false;
+  if (fgets_unlocked(line_, kBufferSize, in_) != nullptr) return true;
+  failed_ = ferror_unlocked(in_) != 0;
+  return false;
+}
 
 Seek seekBlock(LineReader& reader, const char* keyword) {
   if (!reader.next()) return Seek::noLine;
@@ -16,15 +21,9 @@ Seek seekBlock(LineReader& reader, const char* keyword) {
   return Seek::found;
 }
 
-namespace {
-
-// Whole records go through the stream's own buffer, so they keep their
-// place among the program's other writes to the same stream.
-void put(FILE* out, const char* buf, const char* end) {
-  fwrite_unlocked(buf, 1, static_cast<size_t>(end - buf), out);
+void writeBytes(FILE* out, const char* begin, const char* end) {
+  fwrite_unlocked(begin, 1, static_cast<size_t>(end - begin), out);
 }
-
-}  // namespace
 
 bool findBlock(LineReader& reader, const char* keyword, const char* noLineMessage,
                const char* endedMessage) {
@@ -45,7 +44,7 @@ void writeNode(FILE* out, int number, double x, double y, double z) {
   p = numfmt::fixed8(p, y, 16);
   p = numfmt::fixed8(p, z, 16);
   *p++ = '\n';
-  put(out, buf, p);
+  writeBytes(out, buf, p);
 }
 
 void writeShell(FILE* out, int element, int part, int n1, int n2, int n3, int n4) {
@@ -57,7 +56,7 @@ void writeShell(FILE* out, int element, int part, int n1, int n2, int n3, int n4
   p = numfmt::fixedInt(p, n3, 8);
   p = numfmt::fixedInt(p, n4, 8);
   *p++ = '\n';
-  put(out, buf, p);
+  writeBytes(out, buf, p);
 }
 
 void writeThickness(FILE* out, double t1, double t2, double t3, double t4) {
@@ -67,7 +66,7 @@ void writeThickness(FILE* out, double t1, double t2, double t3, double t4) {
   p = numfmt::fixed8(p, t3, 16);
   p = numfmt::fixed8(p, t4, 16);
   *p++ = '\n';
-  put(out, buf, p);
+  writeBytes(out, buf, p);
 }
 
 }  // namespace deck

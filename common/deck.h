@@ -18,9 +18,12 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Reads the next line; false at the end of the file (the line is then
-  // left as it was).
+  // Reads the next line; false at the end of the file or at a read error
+  // (the line is then left as it was). After a read error every later call
+  // gives false too, so a stage never goes on behind data it did not get.
   bool next();
+  // True when next() gave false because reading failed, not at the end.
+  bool failed() const { return failed_; }
   const char* text() const { return line_; }
   // Substring test on the line as read (case-sensitive).
   bool contains(const char* needle) const { return std::strstr(line_, needle) != nullptr; }
@@ -29,6 +32,7 @@ class LineReader {
 
  private:
   FILE* in_;
+  bool failed_ = false;
   char line_[kBufferSize];
 };
 
@@ -47,6 +51,10 @@ Seek seekBlock(LineReader& reader, const char* keyword);
 // found.
 bool findBlock(LineReader& reader, const char* keyword, const char* noLineMessage,
                const char* endedMessage);
+
+// Writes the bytes from `begin` to `end` through the stream's own buffer,
+// so that a record keeps its place among the other writes to `out`.
+void writeBytes(FILE* out, const char* begin, const char* end);
 
 // Copies a line to the deck exactly as it was read ("%s").
 void writeText(FILE* out, const char* text);

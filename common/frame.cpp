@@ -1,7 +1,11 @@
 #include "frame.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,7 +14,12 @@
 namespace frame {
 namespace {
 
+// A file opened by openOrExit (with its stream, until a guard closes it) or
+// registered as an input: the identity of the regular ones is compared for
+// clashes, the streams of the inputs are checked for read errors.
 struct OpenFile {
+  FILE* stream;
+  bool regular;
   dev_t device;
   ino_t inode;
   bool output;
@@ -22,10 +31,24 @@ std::vector<OpenFile>& openFiles() {
   return files;
 }
 
+void forget(FILE* stream) {
+  std::vector<OpenFile>& all = openFiles();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    if (it->stream == stream) {
+      all.erase(it);
+      return;
+    }
+  }
+}
+
+bool readFailureReported = false;
+
 bool isOutputMode(const char* mode) { return mode[0] == 'w' || mode[0] == 'a'; }
 
-void remember(const struct stat& st, bool output, const char* path) {
-  if (S_ISREG(st.st_mode)) openFiles().push_back({st.st_dev, st.st_ino, output, path});
+void remember(FILE* stream, const struct stat* st, bool output, const char* path) {
+  const bool regular = st != nullptr && S_ISREG(st->st_mode);
+  openFiles().push_back({stream, regular, regular ? st->st_dev : dev_t{}, regular ? st->st_ino : ino_t{},
+                         output, path});
 }
 
 // The registered file of the other role that `path` names, or null.
@@ -33,7 +56,7 @@ const OpenFile* clashWith(const char* path, bool output) {
   struct stat st {};
   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   for (const OpenFile& f : openFiles()) {
-    if (f.output != output && f.device == st.st_dev && f.inode == st.st_ino) return &f;
+    if (f.regular && f.output != output && f.device == st.st_dev && f.inode == st.st_ino) return &f;
   }
   return nullptr;
 }
@@ -43,9 +66,9 @@ const OpenFile* clashWith(const char* path, bool output) {
   std::exit(-13);
 }
 
-}  // namespace
-
-FILE* openOrExit(const char* path, const char* mode) {
+// openOrExit with the opening itself left to `opener`.
+template <typename Opener>
+FILE* openChecked(const char* path, const char* mode, Opener opener) {
   const bool output = isOutputMode(mode);
   if (const OpenFile* other = clashWith(path, output)) {
     if (output)
@@ -54,16 +77,31 @@ FILE* openOrExit(const char* path, const char* mode) {
       std::printf("Input file %s is the same file as the output %s\n", path, other->name.c_str());
     failOpen(path);
   }
-  FILE* stream = std::fopen(path, mode);
+  FILE* stream = opener();
   if (stream == nullptr) failOpen(path);
   struct stat st {};
-  if (fstat(fileno(stream), &st) == 0) {
-    // A directory opens for reading but yields no line: it would pass for an
-    // empty deck and the run would end as a success.
-    if (S_ISDIR(st.st_mode)) failOpen(path);
-    remember(st, output, path);
-  }
+  const bool known = fstat(fileno(stream), &st) == 0;
+  // A directory opens for reading but yields no line: it would pass for an
+  // empty deck and the run would end as a success.
+  if (known && S_ISDIR(st.st_mode)) failOpen(path);
+  remember(stream, known ? &st : nullptr, output, path);
   return stream;
+}
+
+// fopen(path, "w") without emptying the file: created when missing, its
+// contents kept until the caller empties it.
+FILE* openKeeping(const char* path) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, "w");
+  if (stream == nullptr) ::close(fd);
+  return stream;
+}
+
+}  // namespace
+
+FILE* openOrExit(const char* path, const char* mode) {
+  return openChecked(path, mode, [&] { return std::fopen(path, mode); });
 }
 
 const char* inputNamed(const char* path) {
@@ -73,21 +111,93 @@ const char* inputNamed(const char* path) {
 
 void registerInput(const char* path) {
   struct stat st {};
-  if (stat(path, &st) == 0) remember(st, false, path);
+  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) remember(nullptr, &st, false, path);
 }
 
-void OutputFile::open(const char* path, const char* mode) {
-  FILE* stream = openOrExit(path, mode);
-  if (current_.get() != nullptr) earlier_.emplace_back(std::make_unique<FileGuard>())->set(current_.get());
+int FileGuard::reset() {
+  if (stream_ == nullptr) return 0;
+  forget(stream_);
+  const int result = std::fclose(stream_);
+  stream_ = nullptr;
+  return result;
+}
+
+void OptionFile::open(const char* path, const char* mode) {
+  const bool keep = mode[0] == 'w';
+  FILE* stream = keep ? openChecked(path, mode, [&] { return openKeeping(path); })
+                      : openOrExit(path, mode);
+  if (current_.get() != nullptr) {
+    auto& earlier = earlier_.emplace_back(std::make_unique<Earlier>());
+    earlier->guard.set(current_.get());
+    earlier->name = name_;
+  }
   current_.set(stream);
   name_ = path;
+  emptied_ = !keep;
+}
+
+FILE* OptionFile::begin() {
+  FILE* stream = current_.get();
+  if (stream != nullptr && !emptied_) {
+    emptied_ = true;
+    struct stat st {};
+    // Devices (/dev/null, /dev/full) have nothing to empty.
+    if (fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fileno(stream), 0) != 0)
+      failed_ = true;
+  }
+  return stream;
+}
+
+const char* OptionFile::close() {
+  const char* failedName = nullptr;
+  auto closeOne = [&](FileGuard& guard, const char* name, bool failed) {
+    if (guard.get() == nullptr) return;
+    const bool flushed = flushedOk(guard.get());
+    if ((guard.reset() != 0 || !flushed || failed) && failedName == nullptr) failedName = name;
+  };
+  closeOne(current_, name_, failed_);
+  for (auto it = earlier_.rbegin(); it != earlier_.rend(); ++it) closeOne((*it)->guard, (*it)->name, false);
+  return failedName;
+}
+
+int failReading(const char* path) {
+  if (!readFailureReported) {
+    readFailureReported = true;
+    std::printf("Failure reading file %s\n", path);
+  }
+  return kReadFailure;
+}
+
+int checkInputs(int status) {
+  for (const OpenFile& f : openFiles()) {
+    if (f.stream != nullptr && !f.output && std::ferror(f.stream) != 0) return failReading(f.name.c_str());
+  }
+  return readFailureReported ? kReadFailure : status;
+}
+
+int closeOutput(int status, OptionFile& out, bool reportAfterFailure) {
+  status = checkInputs(status);
+  const char* failed = out.close();
+  if (failed != nullptr && (status == 0 || reportAfterFailure))
+    std::printf("Failure writing file %s\n", failed);
+  if (failed != nullptr && status == 0) status = kWriteFailure;
+  return status;
+}
+
+int finish(int status) {
+  status = checkInputs(status);
+  if (!flushedOk(stdout)) {
+    std::fputs("Failure writing file standard output\n", stderr);
+    if (status == 0) status = kWriteFailure;
+  }
+  return status;
 }
 
 bool isOutput(FILE* stream) {
   struct stat st {};
   if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   for (const OpenFile& f : openFiles()) {
-    if (f.output && f.device == st.st_dev && f.inode == st.st_ino) return true;
+    if (f.regular && f.output && f.device == st.st_dev && f.inode == st.st_ino) return true;
   }
   return false;
 }
@@ -128,9 +238,13 @@ int OptionWalk::intValue(const char* message) {
   char toConvert[20];
   if (std::strlen(value) >= sizeof toConvert) refuse(message);
   std::strcpy(toConvert, value);
-  int result = 0;
-  if (std::sscanf(toConvert, "%d", &result) != 1) refuse(message);
-  return result;
+  // strtol reads what "%d" reads (blanks, a sign, decimal digits, as far as
+  // they go) and, unlike it, says when the number does not fit.
+  char* end = nullptr;
+  errno = 0;
+  const long result = std::strtol(toConvert, &end, 10);
+  if (end == toConvert || errno == ERANGE || result < INT_MIN || result > INT_MAX) refuse(message);
+  return static_cast<int>(result);
 }
 
 int OptionWalk::intValue(const char* message, int least) {

@@ -17,7 +17,8 @@ namespace frame {
 // append ("w...", "a...") register it as an output. A file that is already
 // open in the other role (the same device and inode, so another path or a
 // link to it is caught too) is refused before it is touched: a line saying
-// so, then the failure line and status -13. Only regular files are compared.
+// so, then the failure line and status -13. Only regular files are compared,
+// and a file counts as open until the guard that holds it closes it.
 // A directory is no file to read: it fails like a file that cannot be opened.
 FILE* openOrExit(const char* path, const char* mode);
 
@@ -41,36 +42,78 @@ class FileGuard {
   FileGuard() = default;
   FileGuard(const FileGuard&) = delete;
   FileGuard& operator=(const FileGuard&) = delete;
-  ~FileGuard() {
-    if (stream_ != nullptr) std::fclose(stream_);
-  }
+  ~FileGuard() { reset(); }
   FileGuard& set(FILE* stream) {
     stream_ = stream;
     return *this;
   }
   FILE* get() const { return stream_; }
+  // fclose's result (0 when there was no stream); the guard holds none then.
+  int reset();
 
  private:
   FILE* stream_ = nullptr;
 };
 
-// The output of a program whose -o may stand more than once: every -o opens
-// its file when the walk meets it (so the file is created), the deck goes to
-// the last one, and the earlier streams stay open and unused until the end.
-// Declared after the input guards, it closes the deck before the inputs.
-class OutputFile {
+// The file of an option that may stand more than once (-o, -efile): every
+// one opens its file when the walk meets it (so a file to write is created),
+// the run uses the last one, and the earlier streams stay open and unused
+// until the end. Declared after the input guards, it closes before them.
+class OptionFile {
  public:
-  // openOrExit(path, mode); the stream opened before stays open.
+  // openOrExit(path, mode), except that a mode "w..." opens the file without
+  // emptying it: only the file the run writes to is emptied, by begin(), so
+  // that a later usage error or a later -o leaves an earlier file as it was.
+  // `path` is kept, not copied: an argument of the command line.
   void open(const char* path, const char* mode);
   bool named() const { return current_.get() != nullptr; }
+  // The command line has been read in full: empties the file the run uses
+  // when it was opened "w..." and gives its stream.
+  FILE* begin();
   FILE* stream() const { return current_.get(); }
   const char* name() const { return name_; }
+  // Flushes and closes every stream opened. The name of the first whose data
+  // did not reach its file (a write or a close failed), or null when all did.
+  const char* close();
 
  private:
-  std::vector<std::unique_ptr<FileGuard>> earlier_;
+  struct Earlier {
+    FileGuard guard;
+    const char* name;
+  };
+  std::vector<std::unique_ptr<Earlier>> earlier_;
   FileGuard current_;
   const char* name_ = nullptr;
+  bool emptied_ = true;  // false while a "w" file still holds its old contents
+  bool failed_ = false;  // emptying the file failed
 };
+
+// The statuses every program shares beside -1 (usage) and -13 (open).
+constexpr int kWriteFailure = -15;
+constexpr int kReadFailure = -16;
+
+// When a stream opened by openOrExit for reading has met a read error (not
+// the end of its file), prints "Failure reading file %s\n" with its name
+// (once per run) and gives kReadFailure; so it does, silently, once such a
+// line was printed. Else gives `status`.
+int checkInputs(int status);
+
+// For a reader that opens its file by itself: prints "Failure reading file
+// %s\n" with `path` (once per run) and gives kReadFailure.
+int failReading(const char* path);
+
+// Closes the run's output: the read check above first, then out.close().
+// When an output failed, prints "Failure writing file %s\n" with its name
+// and turns a status 0 into kWriteFailure; after a stage failure (status not
+// 0) the line is printed only with `reportAfterFailure`, and the stage's
+// status stays.
+int closeOutput(int status, OptionFile& out, bool reportAfterFailure = false);
+
+// The last step of every main: the read check, then standard output, which
+// holds the run's console text (and skinmax's result): when it cannot be
+// written, "Failure writing file standard output\n" goes to standard error
+// and a status 0 becomes kWriteFailure. Gives the status to return.
+int finish(int status);
 
 // True when everything written to `out` so far reached the file: flushes the
 // stream and tests its error flag. A full disk shows up here at the latest.
@@ -105,7 +148,8 @@ class OptionWalk {
   // The next value parsed as sscanf's "%d" / "%lf" parse it from the 20
   // character buffer `toConvert` ("12abc" gives 12). A value that gives no
   // number, or has 20 characters or more, prints `message` (no line end) and
-  // shows the usage (status -1).
+  // shows the usage (status -1); so does an integer outside the range of int,
+  // which "%d" would wrap around.
   int intValue(const char* message);
   // As intValue, and a value below `least` is refused the same way.
   int intValue(const char* message, int least);

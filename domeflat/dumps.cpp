@@ -10,6 +10,7 @@ bool Hemisphere::writeNodes(FILE* out) const {
   for (int i = 0; i < numNodes; ++i) deck::writeNode(out, i + 1, x[i], y[i], z[i]);
   int toPrint = 0;
   std::printf("\nWould you like to print the center node in addition? (yes=1 no=0)\n");
+  std::fflush(stdout);
   // An answer that cannot be read leaves 0: no centre node.
   if (std::scanf("%d", &toPrint) != 1) toPrint = 0;
   if (toPrint == 1) deck::writeNode(out, numNodes + 1, originX, originY, originZ);

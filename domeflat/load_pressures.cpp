@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "deck.h"
 #include "hemisphere.h"
 #include "node_list.h"
@@ -31,6 +33,11 @@ bool Hemisphere::loadPressures(FILE* fp, FILE* fpn, int pressureStart) {
     double value = 0.0;
     if (numparse::scanReals(reader.text(), 1, &value, 1) != 1) {
       std::printf("Error reading pressure value.\n");
+      return false;
+    }
+    // The floor below lets NaN through and would write "nan" into the deck.
+    if (!std::isfinite(value)) {
+      std::printf("Pressure of node %d is not a finite number\n", number);
       return false;
     }
     if (value <= 0.000001) value = 0.000001;

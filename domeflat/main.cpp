@@ -2,6 +2,7 @@
 // writes their pressures as an image deck of grid nodes and pressure shells.
 #include <cstdio>
 
+#include "frame.h"
 #include "run.h"
 #include "settings.h"
 
@@ -14,8 +15,12 @@ int main(int argc, char** argv) {
   domeflat::RunFiles files;
   domeflat::openDecks(argv, settings, files);
   domeflat::readOptions(argc, argv, settings, files);
-  if (!domeflat::askMissingValues(settings)) return -1;
-  domeflat::echoSettings(settings);
-  domeflat::askPrintMenu(settings);
-  return domeflat::runFlattening(settings);
+  int status = -1;
+  if (domeflat::askMissingValues(settings)) {
+    domeflat::echoSettings(settings);
+    domeflat::askPrintMenu(settings);
+    status = domeflat::runFlattening(settings);
+  }
+  // The stages that write report their own write failures.
+  return frame::finish(frame::closeOutput(status, files.fout));
 }

@@ -1,3 +1,6 @@
+#include <memory>
+#include <new>
+
 #include "bins.h"
 #include "hemisphere.h"
 #include "nearest.h"
@@ -9,8 +12,16 @@ bool Hemisphere::mapToImage(int xres, int yres) {
   // that way, because the fit needs nodes.
   if (numNodes < 1) return false;
   const BinGrid grid(width, height, xres, yres);
-  // Built once per image; answers exactly as nearestThree does.
-  const NearestIndex index(x.get(), y.get(), z.get(), numNodes, radius);
+  // Built once per image; answers exactly as nearestThree does. Its memory
+  // grows with the nodes, so running out of it fails the stage.
+  std::unique_ptr<const NearestIndex> search;
+  try {
+    search = std::make_unique<const NearestIndex>(x.get(), y.get(), z.get(), numNodes, radius);
+  } catch (const std::bad_alloc&) {
+    std::printf("Not enough memory for the nearest-node search of %d nodes\n", numNodes);
+    return false;
+  }
+  const NearestIndex& index = *search;
   int nn1 = 0, nn2 = 0, nn3 = 0;
   for (int j = 0; j < yres; ++j) {
     for (int k = 0; k < xres; ++k) {

@@ -1,6 +1,7 @@
 #include "node_list.h"
 
 #include <cctype>
+#include <new>
 
 #include "deck.h"
 
@@ -14,6 +15,7 @@ int NodeList::init(FILE* stream) {
   long position = std::ftell(file);
   if (!reader.next()) {
     std::printf("Failed to read first line of fnodes file\n");
+    refused = reader.failed();
     return -1;
   }
   int value = 0;
@@ -21,6 +23,7 @@ int NodeList::init(FILE* stream) {
     position = std::ftell(file);
     if (!reader.next()) {
       std::printf("Reached end of fnodes file before finding a node\n");
+      refused = reader.failed();
       return -2;
     }
   }
@@ -38,6 +41,11 @@ bool NodeList::readToken(std::string& word) {
     c = std::fgetc(file);
   }
   if (c != EOF) std::ungetc(c, file);
+  // A read error is no end of the list: the indexes behind it are unknown.
+  if (c == EOF && std::ferror(file) != 0) {
+    refused = true;
+    return false;
+  }
   return !word.empty();
 }
 
@@ -50,9 +58,18 @@ int NodeList::next() {
   }
   std::string word;
   do {
-    if (!readToken(word)) {
+    bool got = false;
+    try {
+      got = readToken(word);
+    } catch (const std::bad_alloc&) {
+      // A token grows with the file; one that does not fit ends the list.
+      std::printf("Not enough memory for an entry of the node list\n");
+      refused = true;
+    }
+    if (!got) {
       // The end keeps rangeEnd: a later call counts on from 1 towards it.
       current = 0;
+      if (refused) rangeEnd = 0;
       return 0;
     }
   } while (std::sscanf(word.c_str(), " %d", &current) != 1);

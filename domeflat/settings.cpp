@@ -5,14 +5,9 @@ namespace {
 
 void usageFn() { printUsage(); }
 
-// Replaces a stream of an option given again; the earlier one stays open.
-void replace(FILE*& slot, RunFiles& files) {
-  if (slot != nullptr) files.replaced.emplace_back(std::make_unique<frame::FileGuard>())->set(slot);
-  slot = nullptr;
-}
-
 bool askPoint(const char* name, double& px, double& py, double& pz) {
   std::printf("\nPlease enter the coordinates of the %s point. (x y z)\n", name);
+  std::fflush(stdout);
   if (std::scanf("%lg%lg%lg", &px, &py, &pz) == 3) return true;
   std::printf("Could not read the coordinates of the %s point\n", name);
   return false;
@@ -64,10 +59,8 @@ void readOptions(int argc, char** argv, FlattenSettings& s, RunFiles& files) {
       s.az = walk.realValue("entered invalid z for anterior");
       s.anteriorGiven = true;
     } else if (walk.take("-efile")) {
-      const char* name = walk.text();
-      replace(s.fe, files);
-      s.fe = frame::openOrExit(name, "rt");
-      std::printf("elements in file : %s\n", name);
+      files.fe.open(walk.text(), "rt");
+      std::printf("elements in file : %s\n", files.fe.name());
     } else if (walk.take("-i")) {
       s.maxitrs = walk.intValue("entered invalid number of itterations");
     } else if (walk.take("-lateral")) {
@@ -77,10 +70,8 @@ void readOptions(int argc, char** argv, FlattenSettings& s, RunFiles& files) {
       s.lateralGiven = true;
     } else if (walk.take("-nfile")) {
       const char* name = walk.text();
-      replace(s.fnn, files);
-      replace(s.fpn, files);
-      s.fnn = frame::openOrExit(name, "rt");
-      s.fpn = frame::openOrExit(name, "rt");
+      files.fnn.open(name, "rt");
+      files.fpn.open(name, "rt");
       std::printf("useing only nodes in file : %s\n", name);
     } else if (walk.take("-nstart")) {
       s.nodeStart = walk.intValue("entered invalid number for first node");
@@ -100,11 +91,8 @@ void readOptions(int argc, char** argv, FlattenSettings& s, RunFiles& files) {
     } else if (walk.take("-pstart")) {
       s.pressureStart = walk.intValue("entered invalid number for first node in pressure file");
     } else if (walk.take("-o")) {
-      const char* name = walk.text();
-      replace(s.fout, files);
-      s.fout = frame::openOrExit(name, "at");
-      s.outName = name;
-      std::printf("writing to file : %s\n", name);
+      files.fout.open(walk.text(), "at");
+      std::printf("writing to file : %s\n", files.fout.name());
     } else if (walk.take("-res")) {
       s.xres = walk.intValue("entered invalid x for image resolution", 1);
       s.yres = walk.intValue("entered invalid y for image resolution", 1);
@@ -112,19 +100,18 @@ void readOptions(int argc, char** argv, FlattenSettings& s, RunFiles& files) {
       walk.skip();
     }
   }
-  if (s.fe == nullptr) {
-    s.fe = frame::openOrExit(s.meshName, "rt");
+  if (!files.fe.named()) {
+    files.fe.open(s.meshName, "rt");
     std::printf("elements in file : %s\n", s.meshName);
   }
-  if (s.fout == nullptr) {
-    s.fout = frame::openOrExit("out.k", "at");
-    s.outName = "out.k";
+  if (!files.fout.named()) {
+    files.fout.open("out.k", "at");
     std::printf("writing to file : out.k\n");
   }
-  files.fe.set(s.fe);
-  files.fnn.set(s.fnn);
-  files.fpn.set(s.fpn);
-  files.fout.set(s.fout);
+  s.fe = files.fe.begin();
+  s.fnn = files.fnn.begin();
+  s.fpn = files.fpn.begin();
+  s.fout = files.fout.begin();
 }
 
 bool askMissingValues(FlattenSettings& s) {
@@ -133,6 +120,7 @@ bool askMissingValues(FlattenSettings& s) {
   if (!s.posteriorGiven && !askPoint("posterior", s.px, s.py, s.pz)) return false;
   if (s.nodeNum == 0) {
     std::printf("\nPlease enter the number of nodes to fit to sphere. (int)\n");
+    std::fflush(stdout);
     if (std::scanf("%d", &s.nodeNum) != 1) {
       std::printf("Could not read the number of nodes to fit\n");
       return false;
@@ -174,6 +162,7 @@ void askPrintMenu(FlattenSettings& s) {
   std::printf("  0-no output or finished\n");
   int tempInt = -1;
   while (tempInt != 0) {
+    std::fflush(stdout);
     const int read = std::scanf("%d", &tempInt);
     if (read == EOF) break;
     if (read != 1) {

@@ -3,9 +3,6 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
-#include <vector>
-
 #include "frame.h"
 
 namespace domeflat {
@@ -19,7 +16,6 @@ struct FlattenSettings {
   FILE* fout = nullptr; // output deck, appended to
   const char* meshName = "";
   const char* pressureName = "";
-  const char* outName = "out.k";
 
   double ax = 0.0, ay = 0.0, az = 0.0;  // anterior point
   double lx = 0.0, ly = 0.0, lz = 0.0;  // lateral point
@@ -38,12 +34,12 @@ struct FlattenSettings {
        printSolids = false, printCircle = false;
 };
 
-// The guards of the run's streams, declared in opening order so that they
-// close the last opened first. Streams of an option given twice that the
-// later one replaced stay open, unused, until the end.
+// The run's streams, declared in opening order so that they close the last
+// opened first. Streams of an option given twice that the later one
+// replaced stay open, unused, until the end.
 struct RunFiles {
-  std::vector<std::unique_ptr<frame::FileGuard>> replaced;
-  frame::FileGuard fk, fp, fe, fnn, fpn, fout;
+  frame::FileGuard fk, fp;
+  frame::OptionFile fe, fnn, fpn, fout;
 };
 
 // Prints the usage text and ends the process with status -1.
@@ -61,6 +57,9 @@ void openDecks(char** argv, FlattenSettings& s, RunFiles& files);
 // -13.
 void readOptions(int argc, char** argv, FlattenSettings& s, RunFiles& files);
 
+// Every question on the console flushes standard output before it reads, so
+// that it shows when the output is a pipe.
+//
 // Asks on the console for the landmarks not given and for the node count
 // when it is 0. False, after a line naming the answer, when an answer
 // cannot be read (or input ended) or the node count is negative.

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   frame::FileGuard inGuard;
   FILE* in = inGuard.set(frame::openOrExit(argv[1], "rt")).get();
 
-  frame::OutputFile out;
+  frame::OptionFile out;
   for (frame::OptionWalk walk(argc, argv, 2, printUsage); walk.more();) {
     if (walk.take("-o")) {
       out.open(walk.text(), "wt");
@@ -36,26 +36,26 @@ int main(int argc, char** argv) {
     out.open("out.k", "wt");
     std::printf("writing to file : out.k\n");
   }
-  FILE* fout = out.stream();
+  FILE* fout = out.begin();
 
   std::printf("converting from file : %s\n\n", argv[1]);
-  switch (flipwind::reverseShells(in, fout)) {
+  const flipwind::Reverse copied = flipwind::reverseShells(in, fout);
+  switch (copied) {
     case flipwind::Reverse::badConnectivity:
       std::printf(" Error reading in shell connectivity values... \n");
-      return -3;
+      break;
     case flipwind::Reverse::noThicknessLine:
       std::printf(" Error scanning thickness values line\n");
-      return -4;
+      break;
     case flipwind::Reverse::badThickness:
       std::printf(" Error reading in shell thickness values... \n");
-      return -5;
+      break;
     case flipwind::Reverse::done:
       break;
   }
-  if (!frame::flushedOk(fout)) {
-    std::printf("Failure writing file %s\n", out.name());
-    return -15;
-  }
-  std::printf("Finished reversing all shell normals\n");
-  return 0;
+  // A copy that stopped at a read error or did not reach its file is no
+  // success, whatever the copy loop saw.
+  const int status = frame::closeOutput(static_cast<int>(copied), out);
+  if (status == 0) std::printf("Finished reversing all shell normals\n");
+  return frame::finish(status);
 }

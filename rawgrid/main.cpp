@@ -22,39 +22,80 @@ namespace {
        "  -res <xres yres (double)>\t\t\t= pixel resolution of input image; default '256 256'\n"});
 }
 
+struct GridSettings {
+  const char* inputName;
+  double maxPressure;
+  int nodeStart;
+  double slope;
+  double intercept;
+  int xres;
+  int yres;
+};
+
+// The stages from the model to the closing line; the model is released
+// before the caller closes the output.
+int writeGrid(const GridSettings& s, FILE* out) {
+  if (!gridFits(s.xres, s.yres, s.nodeStart)) {
+    std::printf("Resolution %d x %d with starting node %d gives node numbers past 2147483647\n",
+                s.xres, s.yres, s.nodeStart);
+    return -2;
+  }
+  PressureImage cmap(s.slope, s.intercept, s.xres, s.yres);
+  if (!cmap.allocated()) {
+    std::printf("Not enough memory for an image of %d x %d pixels\n", s.xres, s.yres);
+    return -2;
+  }
+
+  deck::writeText(out, "*KEYWORD\n");
+
+  std::printf("\nLoading image data ...\n");
+  if (!cmap.readRaw(s.inputName)) {
+    std::printf("Failure loading image values from .raw file\n");
+    return cmap.readFailed() ? frame::failReading(s.inputName) : -3;
+  }
+
+  std::printf("\nPrinting Nodes to grid (appending)...\n");
+  if (!cmap.writeGridNodes(out, s.nodeStart)) {
+    std::printf("Failed to print grid to file\n");
+    return -10;
+  }
+
+  std::printf("\nPrinting Element Shells to grid with current pressures (appending)...\n");
+  if (!cmap.writeGridShells(out, s.maxPressure, s.nodeStart)) {
+    std::printf("Failed to print grid to file\n");
+    return -10;
+  }
+
+  deck::writeText(out, "*END\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::printf("\n");
   if (argc < 2) printUsage();
-  const char* inputName = argv[1];
+  GridSettings s{argv[1], 3.5, 0, 0.0178, 0.3097, 256, 256};
   // The image is opened later by readRaw; registering it now lets the output
   // opens below refuse to append to it.
-  frame::registerInput(inputName);
+  frame::registerInput(s.inputName);
 
-  double maxPressure = 3.5;
-  int nodeStart = 0;
-  double slope = 0.0178;
-  double intercept = 0.3097;
-  int xres = 256;
-  int yres = 256;
-
-  frame::OutputFile output;
+  frame::OptionFile output;
   frame::OptionWalk walk(argc, argv, 2, printUsage);
   while (walk.more()) {
     if (walk.take("-maxp")) {
-      maxPressure = walk.realValue("entered invalid value for max pressure of part 2");
+      s.maxPressure = walk.realValue("entered invalid value for max pressure of part 2");
     } else if (walk.take("-nstart")) {
-      nodeStart = walk.intValue("entered invalid value for initial node number");
+      s.nodeStart = walk.intValue("entered invalid value for initial node number");
     } else if (walk.take("-o")) {
       output.open(walk.text(), "at");
       std::printf("appending output to file : %s\n", output.name());
     } else if (walk.take("-pmap")) {
-      slope = walk.realValue("entered invalid slope for pressure mapping");
-      intercept = walk.realValue("entered invalid intercept for pressure mapping");
+      s.slope = walk.realValue("entered invalid slope for pressure mapping");
+      s.intercept = walk.realValue("entered invalid intercept for pressure mapping");
     } else if (walk.take("-res")) {
-      xres = walk.intValue("entered invalid x for image resolution", 0);
-      yres = walk.intValue("entered invalid y for image resolution", 0);
+      s.xres = walk.intValue("entered invalid x for image resolution", 0);
+      s.yres = walk.intValue("entered invalid y for image resolution", 0);
     } else {
       walk.skip();
     }
@@ -63,49 +104,13 @@ int main(int argc, char** argv) {
     output.open("out.k", "at");
     std::printf("appending output to file : out.k\n");
   }
-  FILE* out = output.stream();
+  FILE* out = output.begin();
 
-  std::printf("max pressure : %lf\n", maxPressure);
-  std::printf("starting node : %d\n", nodeStart);
-  std::printf("pressure map : %lf slope %lf intercept\n", slope, intercept);
-  std::printf("resolution : %d x %d\n", xres, yres);
-  std::printf("Reading image data from file: %s\n\n", inputName);
+  std::printf("max pressure : %lf\n", s.maxPressure);
+  std::printf("starting node : %d\n", s.nodeStart);
+  std::printf("pressure map : %lf slope %lf intercept\n", s.slope, s.intercept);
+  std::printf("resolution : %d x %d\n", s.xres, s.yres);
+  std::printf("Reading image data from file: %s\n\n", s.inputName);
 
-  if (!gridFits(xres, yres, nodeStart)) {
-    std::printf("Resolution %d x %d with starting node %d gives node numbers past 2147483647\n", xres,
-                yres, nodeStart);
-    return -2;
-  }
-  PressureImage cmap(slope, intercept, xres, yres);
-  if (!cmap.allocated()) {
-    std::printf("Not enough memory for an image of %d x %d pixels\n", xres, yres);
-    return -2;
-  }
-
-  deck::writeText(out, "*KEYWORD\n");
-
-  std::printf("\nLoading image data ...\n");
-  if (!cmap.readRaw(inputName)) {
-    std::printf("Failure loading image values from .raw file\n");
-    return -3;
-  }
-
-  std::printf("\nPrinting Nodes to grid (appending)...\n");
-  if (!cmap.writeGridNodes(out, nodeStart)) {
-    std::printf("Failed to print grid to file\n");
-    return -10;
-  }
-
-  std::printf("\nPrinting Element Shells to grid with current pressures (appending)...\n");
-  if (!cmap.writeGridShells(out, maxPressure, nodeStart)) {
-    std::printf("Failed to print grid to file\n");
-    return -10;
-  }
-
-  deck::writeText(out, "*END\n");
-  if (!frame::flushedOk(out)) {
-    std::printf("Failure writing file %s\n", output.name());
-    return -15;
-  }
-  return 0;
+  return frame::finish(frame::closeOutput(writeGrid(s, out), output));
 }

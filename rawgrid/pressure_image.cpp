@@ -1,5 +1,7 @@
 #include "pressure_image.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -30,7 +32,15 @@ PressureImage::~PressureImage() {
 }
 
 bool PressureImage::readRaw(const char* path) {
+  readFailed_ = false;
   std::FILE* in = std::fopen(path, "rb");
+  // A directory opens but holds no image: it fails as a file that cannot be
+  // opened, not as one whose reading failed.
+  struct stat st {};
+  if (in != nullptr && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(in);
+    in = nullptr;
+  }
   // An image that did not exist when the run began and was then created by
   // -o is the run's own output, not an image.
   if (in != nullptr && frame::isOutput(in)) {
@@ -50,10 +60,10 @@ bool PressureImage::readRaw(const char* path) {
   }
   const std::size_t got = std::fread(bytes.get(), 1, count, in);
   // A short read that is not the end of the file is a read error (a
-  // directory, a failing disk): its bytes are not the film's.
-  const bool failed = got < count && std::ferror(in) != 0;
+  // failing disk): its bytes are not the film's.
+  readFailed_ = got < count && std::ferror(in) != 0;
   std::fclose(in);
-  if (failed) {
+  if (readFailed_) {
     std::printf(" failed to read raw input file ... exiting\n");
     return false;
   }

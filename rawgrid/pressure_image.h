@@ -29,11 +29,14 @@ class PressureImage {
   // taken from the file's last row. A short file is no failure: its missing
   // pixels are taken as 255 and a warning line follows the count line.
   // Returns false, after printing " failed to read raw input file ...
-  // exiting\n", when the file cannot be opened or reading it fails (a
-  // directory, an I/O error); after printing " Not enough memory to read %d
-  // image bytes\n" when its bytes cannot be buffered. Nothing is printed
-  // before the count line otherwise. Precondition: allocated().
+  // exiting\n", when the file cannot be opened (a directory cannot either)
+  // or reading it fails (an I/O error: readFailed() is then true); after
+  // printing " Not enough memory to read %d image bytes\n" when its bytes
+  // cannot be buffered. Nothing is printed before the count line otherwise.
+  // Precondition: allocated().
   bool readRaw(const char* path);
+  // True when the last readRaw failed because reading the file failed.
+  bool readFailed() const { return readFailed_; }
 
   // Writes the node block: one node per pixel, one unit apart, centred on
   // the origin, numbered from nodeStart + 1 row by row from the smallest y.
@@ -61,5 +64,6 @@ class PressureImage {
   int xres_;
   int yres_;
   int numPixels_;
+  bool readFailed_ = false;
   std::unique_ptr<double[]> pressure_;
 };

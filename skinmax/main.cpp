@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
 
   std::printf("Scanning shells in file: %s\n\n", argv[1]);
   const int result = skinmax::scanShells(deck, printProgress);
-  std::printf("\nNumber of surface nodes found : %d\n", result);
-  // A failed scan prints its code as the count; the status tells scripts.
-  return result < 0 ? result : 0;
+  // A failed scan prints its code as the count, and so does a deck that
+  // could not be read to its end: the count of the part read is no answer.
+  const int status = frame::checkInputs(result < 0 ? result : 0);
+  std::printf("\nNumber of surface nodes found : %d\n", status < 0 ? status : result);
+  return frame::finish(status);
 }

@@ -2,14 +2,11 @@
 
 #include <cstring>
 
+#include "deck.h"
 #include "numfmt.h"
 
 namespace tetdeck {
 namespace {
-
-void put(FILE* out, const char* buf, const char* end) {
-  std::fwrite(buf, 1, static_cast<std::size_t>(end - buf), out);
-}
 
 template <std::size_t N>
 char* text(char* p, const char (&s)[N]) {
@@ -46,7 +43,7 @@ void writeDyna3dHeader(FILE* fout, int numNodes, int numElems) {
   char buf[32];
   char* p = numfmt::fixedInt(buf, numNodes, 10);
   p = numfmt::fixedInt(p, numElems, 10);
-  put(fout, buf, p);
+  deck::writeBytes(fout, buf, p);
   std::fputs(kHeadAfterCounts, fout);
 }
 
@@ -56,7 +53,7 @@ void writeNodeCard(FILE* fout, int nodeNum, const double (&nodeCord)[3]) {
   p = text(p, "    0");
   for (double v : nodeCord) p = numfmt::exp3(p, v, 20);
   p = text(p, "    0\n");
-  put(fout, buf, p);
+  deck::writeBytes(fout, buf, p);
 }
 
 void writeElementCard(FILE* fout, int elemNum, int materialVal, const int (&elemVal)[4]) {
@@ -66,7 +63,7 @@ void writeElementCard(FILE* fout, int elemNum, int materialVal, const int (&elem
   for (int node : elemVal) p = numfmt::fixedInt(p, node, 8);
   for (int slot = 5; slot <= 8; ++slot) p = numfmt::fixedInt(p, elemVal[3], 8);
   *p++ = '\n';
-  put(fout, buf, p);
+  deck::writeBytes(fout, buf, p);
 }
 
 }  // namespace tetdeck

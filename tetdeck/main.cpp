@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   frame::FileGuard inGuard;
   FILE* in = inGuard.set(frame::openOrExit(argv[1], "rt")).get();
 
-  frame::OutputFile out;
+  frame::OptionFile out;
   for (frame::OptionWalk walk(argc, argv, 2, printUsage); walk.more();) {
     if (walk.take("-enum")) {
       numElems = walk.intValue("entered invalid number of elements");
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     out.open("out.d", "wt");
     std::printf("writing to file : out.d\n");
   }
-  FILE* fout = out.stream();
+  FILE* fout = out.begin();
 
   std::printf("number of elements used: %d\n", numElems);
   std::printf("number of nodes used: %d\n", numNodes);
@@ -85,16 +85,14 @@ int main(int argc, char** argv) {
   tetdeck::writeDyna3dHeader(fout, numNodes, numElems);
   const tetdeck::Conversion done = tetdeck::convertMesh(in, fout, materialVal);
 
-  // A failed write turns a finished run into -15; a run that ended early
-  // keeps its own status and line, and the write failure is added behind it.
-  const bool written = frame::flushedOk(fout);
-  int status = tetdeck::statusOf(done.ending);
-  if (done.ending == tetdeck::Ending::finished && !written) {
-    status = -15;
-  } else {
-    reportEnding(done.ending);
-  }
-  if (!written) std::printf("Failure writing file %s\n", out.name());
+  // A run that ended early prints its own line first; a write failure is
+  // added behind it and the early status stays, while a mesh that could not
+  // be read ends -16 whatever the ending. A finished run whose deck failed
+  // is no success.
+  const bool finished = done.ending == tetdeck::Ending::finished;
+  if (!finished) reportEnding(done.ending);
+  const int status = frame::closeOutput(tetdeck::statusOf(done.ending), out, true);
+  if (finished && status == 0) reportEnding(done.ending);
   warnAbout(done, numNodes, numElems);
-  return status;
+  return frame::finish(status);
 }

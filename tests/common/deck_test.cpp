@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -79,6 +81,66 @@ TEST(LineReader, KeepsTheLastLineAtTheEnd) {
   EXPECT_FALSE(reader.next());
   EXPECT_FALSE(reader.next());
   EXPECT_STREQ(reader.text(), "last");
+  EXPECT_FALSE(reader.failed());
+  std::fclose(in);
+}
+
+// A stream that gives `data` in reads of at most `chunk` bytes and fails
+// (EIO) the read number `failAt` once; the reads after it go on.
+struct FailingSource {
+  std::string data;
+  std::size_t chunk;
+  int failAt;
+  std::size_t at = 0;
+  int reads = 0;
+};
+
+FILE* failingStream(FailingSource& source) {
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buf, size_t size) -> ssize_t {
+    auto* s = static_cast<FailingSource*>(cookie);
+    if (++s->reads == s->failAt) {
+      errno = EIO;
+      return -1;
+    }
+    const std::size_t n = std::min({size, s->chunk, s->data.size() - s->at});
+    std::memcpy(buf, s->data.data() + s->at, n);
+    s->at += n;
+    return static_cast<ssize_t>(n);
+  };
+  return fopencookie(&source, "r", io);
+}
+
+TEST(LineReader, ReadErrorIsNoEndOfFileAndStopsTheReader) {
+  struct Case {
+    const char* name;
+    int failAt;
+    std::vector<std::string> lines;  // read before next() gives false
+  } cases[] = {
+      {"first read", 1, {}},
+      {"a middle read, inside a line", 2, {"one\n"}},
+      {"the read that would find the end", 4, {"one\n", "two\n", "three\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingSource source{"one\ntwo\nthree\n", 6, c.failAt};
+    FILE* in = failingStream(source);
+    ASSERT_NE(in, nullptr);
+    deck::LineReader reader(in);
+    std::vector<std::string> lines;
+    while (reader.next()) lines.push_back(reader.text());
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_TRUE(reader.failed());
+    // The stream would give data again: the reader does not take it.
+    EXPECT_FALSE(reader.next());
+    EXPECT_TRUE(reader.failed());
+    std::fclose(in);
+  }
+  FailingSource whole{"one\ntwo\n", 6, 0};
+  FILE* in = failingStream(whole);
+  deck::LineReader reader(in);
+  EXPECT_EQ(deck::seekBlock(reader, "*NODE"), deck::Seek::ended);
+  EXPECT_FALSE(reader.failed());
   std::fclose(in);
 }
 

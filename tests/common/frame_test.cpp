@@ -27,7 +27,10 @@ TEST(OptionWalk, ParsesValuesAsScanfDoes) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"12", 12}, {"12abc", 12}, {"-7", -7}, {"+5", 5}, {"  3", 3}, {"0x10", 0}};
+  } cases[] = {{"12", 12},         {"12abc", 12},       {"-7", -7},
+               {"+5", 5},           {"  3", 3},          {"0x10", 0},
+               {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+               {"0000000002147483647", 2147483647}};
   for (const auto& c : cases) {
     std::vector<std::string> store{"tool", "-a", c.text};
     std::vector<char*> argv;
@@ -54,7 +57,10 @@ TEST(OptionWalk, NamesAreExactAndCaseSensitive) {
 }
 
 TEST(OptionWalkDeath, RefusesBadValuesWithMessageAndUsage) {
-  const char* const bad[] = {"abc", "", "12345678901234567890", "x2"};
+  // Beside texts that are no number: integers that "%d" would wrap around.
+  const char* const bad[] = {"abc",         "",           "12345678901234567890", "x2", "-",
+                             "2147483648",  "-2147483649", "4294967298",          "99999999999x",
+                             "-9223372036854775809", "9999999999999999999"};
   for (const char* text : bad) {
     std::vector<std::string> store{"tool", text};
     std::vector<char*> argv;
@@ -129,13 +135,60 @@ TEST(OpenOrExitDeath, RefusesAnOutputThatIsAnInput) {
 TEST(OpenOrExit, InputsMayBeOpenedTwiceAndOtherOutputsPass) {
   TempDir dir;
   dir.write("deck.k", "x\n");
-  FILE* a = frame::openOrExit(dir.file("deck.k").c_str(), "rt");
-  FILE* b = frame::openOrExit(dir.file("deck.k").c_str(), "rt");
-  FILE* c = frame::openOrExit(dir.file("other.k").c_str(), "wt");
-  EXPECT_TRUE(frame::flushedOk(c));
-  std::fclose(a);
-  std::fclose(b);
-  std::fclose(c);
+  frame::FileGuard a, b, c;
+  a.set(frame::openOrExit(dir.file("deck.k").c_str(), "rt"));
+  b.set(frame::openOrExit(dir.file("deck.k").c_str(), "rt"));
+  c.set(frame::openOrExit(dir.file("other.k").c_str(), "wt"));
+  EXPECT_TRUE(frame::flushedOk(c.get()));
+  EXPECT_EQ(c.reset(), 0);
+  EXPECT_EQ(c.get(), nullptr);
+  // Closed, the output is no longer one: it may be read.
+  c.set(frame::openOrExit(dir.file("other.k").c_str(), "rt"));
+}
+
+// A file of an option met twice: only the one the run writes to is emptied,
+// and only once the command line is read (begin); a file that did not exist
+// is created when it is met.
+TEST(OptionFile, EmptiesOnlyTheFileTheRunWritesTo) {
+  TempDir dir;
+  dir.write("notes.k", "my notes\n");
+  dir.write("deck.k", "an older, longer deck\n");
+  // The names are kept, not copied, as the command line's are.
+  const std::string notes = dir.file("notes.k"), fresh = dir.file("new.k"), old = dir.file("deck.k");
+  frame::OptionFile out;
+  EXPECT_FALSE(out.named());
+  out.open(notes.c_str(), "wt");
+  out.open(fresh.c_str(), "wt");
+  out.open(old.c_str(), "wt");
+  EXPECT_TRUE(dir.exists("new.k"));
+  EXPECT_EQ(dir.read("deck.k"), "an older, longer deck\n");
+  FILE* deck = out.begin();
+  EXPECT_EQ(deck, out.stream());
+  EXPECT_EQ(out.name(), old);
+  std::fputs("*KEYWORD\n", deck);
+  EXPECT_EQ(out.close(), nullptr);
+  EXPECT_EQ(dir.read("deck.k"), "*KEYWORD\n");
+  EXPECT_EQ(dir.read("notes.k"), "my notes\n");
+  EXPECT_EQ(dir.read("new.k"), "");
+}
+
+TEST(OptionFile, AppendingKeepsTheFileAndCloseNamesTheOutputThatFailed) {
+  TempDir dir;
+  dir.write("a.k", "first run\n");
+  const std::string a = dir.file("a.k"), b = dir.file("b.k");
+  frame::OptionFile out;
+  out.open(a.c_str(), "at");
+  std::fputs("second run\n", out.begin());
+  EXPECT_EQ(out.close(), nullptr);
+  EXPECT_EQ(dir.read("a.k"), "first run\nsecond run\n");
+
+  frame::OptionFile full;
+  full.open(b.c_str(), "wt");
+  full.open("/dev/full", "wt");
+  std::fputs("*KEYWORD\n", full.begin());
+  EXPECT_STREQ(full.close(), "/dev/full");
+  EXPECT_EQ(full.stream(), nullptr);
+  EXPECT_EQ(full.close(), nullptr);  // nothing is closed twice
 }
 
 TEST(FlushedOk, ReportsAFullDevice) {

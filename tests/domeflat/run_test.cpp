@@ -1,7 +1,12 @@
 // The program as a user runs it: arguments, console answers and decks in,
 // status, console text and output deck out.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -303,6 +308,26 @@ TEST(DomeflatRun, FailureStatuses) {
        {"\nLoading pressure data ...\nReached end of fp (pressure) file before finding pressures\n"
         "Failure loading pressures from file\n"},
        "*KEYWORD\n", {{"nores.k", "*KEYWORD\n*END\n"}}},
+      // A pressure the load takes that is no finite number fails it (the
+      // floor at 1e-6 would let NaN through into the deck).
+      {"pressure that is not a number", {"mesh.k", "nan.k", "-nnum", "5", "-origin", "1", "2", "3", "-anterior", "1",
+        "7", "3", "-lateral", "6", "2", "3", "-posterior", "1", "-3", "3"}, "", -8, std::nullopt,
+       {kPlane + "\nLoading pressure data ...\nPressure of node 2 is not a finite number\n"
+        "Failure loading pressures from file\n"},
+       "*KEYWORD\n", {{"nan.k", "*NODAL_RESULTS\n1 2.0\n2 nan\n3 0.5\n4 1\n5 1\n"}}},
+      {"pressure below minus infinity", {"mesh.k", "inf.k", "-nnum", "5", "-origin", "1", "2", "3", "-anterior", "1",
+        "7", "3", "-lateral", "6", "2", "3", "-posterior", "1", "-3", "3"}, "", -8, std::nullopt,
+       {"\nLoading pressure data ...\nPressure of node 4 is not a finite number\n"
+        "Failure loading pressures from file\n"},
+       "*KEYWORD\n", {{"inf.k", "*NODAL_RESULTS\n1 2.0\n2 1\n3 0.5\n4 -1e999\n5 1\n"}}},
+      {"a line the load passes over is not looked at", {"mesh.k", "skip.k", "-nnum", "5", "-origin", "1", "2", "3",
+        "-anterior", "1", "7", "3", "-lateral", "6", "2", "3", "-posterior", "1", "-3", "3", "-pstart", "2"}, "", 0,
+       std::nullopt, {" Found pressures for 5 nodes.\n"}, kUnchecked,
+       {{"skip.k", "*NODAL_RESULTS\n1 nan\n2 2.0\n3 1\n4 0.5\n5 1\n6 1\n"}}},
+      {"node count past int", argsOf({"-nnum", "99999999999"}), "", -1, "\nentered invalid number for nodes" + kUsage,
+       {}, std::nullopt},
+      {"first node below int", argsOf({"-nstart", "-2147483649"}), "", -1,
+       "\nentered invalid number for first node" + kUsage, {}, std::nullopt},
       {"no solid block", with({"-print", "-efile", "press.k"}), "5 0\n", -12, std::nullopt,
        {"\nPrinting Elements of Sphere (appending)...\n"
         "Reached end of element file before finding *ELEMENT_SOLID\nFailed to print sphere elements\n"},
@@ -422,6 +447,251 @@ TEST(DomeflatRun, GeneratedCaseNumberedFromAnywhere) {
   const std::string deck = flatten("one", {});
   EXPECT_EQ(deck.substr(0, 35), "*KEYWORD\n$Grid Nodes\n*NODE\n      98");
   EXPECT_EQ(flatten("offset", {"-nstart", "101", "-pstart", "1001"}), deck);
+}
+
+// The console questions as a user at a pipe meets them (`domeflat ... | tee
+// log`): each question is on standard output before the program waits for
+// its answer, so the answer is typed only once the question shows.
+// A program on two pipes, answered line by line.
+class Console {
+ public:
+  Console(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> store{exe};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      if (chdir(cwd.c_str()) != 0) _exit(127);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    signal(SIGPIPE, SIG_IGN);
+  }
+  ~Console() {
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Reads standard output until `text` stands behind what was seen before;
+  // false when it does not show within `seconds`.
+  bool shows(const std::string& text, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (seen_.find(text, from_) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[4096];
+      const ssize_t got = read(out_, buf, sizeof buf);
+      if (got <= 0) return seen_.find(text, from_) != std::string::npos;
+      seen_.append(buf, static_cast<std::size_t>(got));
+    }
+    from_ = seen_.find(text, from_) + text.size();
+    return true;
+  }
+  void answer(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Closes the input, reads the rest and gives the exit status.
+  int finish() {
+    close(in_);
+    in_ = -1;
+    shows("\x01", 60);  // no such text: reads to the end
+    int raw = 0;
+    waitpid(pid_, &raw, 0);
+    reaped_ = true;
+    return WIFEXITED(raw) ? static_cast<signed char>(WEXITSTATUS(raw)) : 1000;
+  }
+  const std::string& seen() const { return seen_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int in_ = -1;
+  int out_ = -1;
+  std::string seen_;
+  std::size_t from_ = 0;
+};
+
+TEST(DomeflatConsole, EveryQuestionShowsOnAPipeBeforeItsAnswerIsRead) {
+  testsupport::TempDir dir;
+  dir.write("mesh.k", kMesh);
+  dir.write("press.k", kPressure);
+  Console console(DOMEFLAT_EXE, {"mesh.k", "press.k", "-origin", "1", "2", "3", "-res", "3", "3", "-print"},
+                  dir.path());
+  struct Step {
+    const char* question;
+    const char* answer;
+  } const steps[] = {
+      {"\nPlease enter the coordinates of the anterior point. (x y z)\n", "1 7 3"},
+      {"\nPlease enter the coordinates of the lateral point. (x y z)\n", "6 2 3"},
+      {"\nPlease enter the coordinates of the posterior point. (x y z)\n", "1 -3 3"},
+      {"\nPlease enter the number of nodes to fit to sphere. (int)\n", "5"},
+      {"  0-no output or finished\n", "1\n0"},  // the menu reads on until 0
+      {"\nWould you like to print the center node in addition? (yes=1 no=0)\n", "1"},
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(console.shows(s.question)) << "not shown before its answer: " << s.question
+                                           << "\nseen:\n" << console.seen();
+    console.answer(s.answer);
+  }
+  EXPECT_EQ(console.finish(), 0) << console.seen();
+  const std::string deck = dir.read("out.k");
+  EXPECT_EQ(deck.rfind("*KEYWORD\n$Load\n$Sphere Nodes\n*NODE\n", 0), 0u) << deck;
+  EXPECT_NE(deck.find("       6      1.00000000      2.00000000      3.00000000\n"), std::string::npos)
+      << "the centre node is missing:\n" << deck;
+}
+
+constexpr long kMiB = 1L << 20;
+
+testsupport::RunOptions limited(long bytes) {
+  testsupport::RunOptions o;
+  o.addressSpaceBytes = bytes;
+  return o;
+}
+
+// The least address space, in steps of 1 MiB, in which a run of the five
+// nodes ends 0 (0 when none up to 256 MiB does); leaves the decks in `tmp`.
+long leastLimitOfASmallRun(const TempDir& tmp) {
+  tmp.write("mesh.k", kMesh);
+  tmp.write("press.k", kPressure);
+  for (long limit = 4 * kMiB; limit < 256 * kMiB; limit += kMiB) {
+    const auto r = testsupport::run(DOMEFLAT_EXE, argsOf({"-nnum", "5", "-res", "3", "3"}), tmp.path(), "",
+                                    60, limited(limit));
+    if (!r.signaled && r.status == 0) return limit;
+  }
+  return 0;
+}
+
+// Memory that grows with the nodes, under address-space limits from "not
+// even the model" up to a limit the whole run fits in: every run ends with
+// a line naming what it could not get and its stage's status (-2 for the
+// model, before the output is touched; -9 for the nearest-node search), or
+// succeeds; never an abort. The limits run upward in steps of 1 MiB from the
+// least one a run of five nodes needs, and each stage fails only below the
+// ones that pass it.
+TEST(DomeflatRun, RunningOutOfMemoryEndsWithTheStageThatNeededIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#else
+  TempDir tmp;
+  const long floor = leastLimitOfASmallRun(tmp);
+  ASSERT_GT(floor, 0) << "a run of five nodes does not fit 256 MiB";
+
+  // 240001 nodes: 7.7 MB of model arrays, more than that again for the search.
+  std::filesystem::create_directory(tmp.file("big"));
+  const auto gen = testsupport::run(GEN_HEMISPHERE_EXE, {tmp.file("big"), "-rings", "600", "-segments", "400"},
+                                    tmp.path());
+  ASSERT_EQ(gen.status, 0) << gen.out;
+  ASSERT_EQ(gen.out.rfind("nodes 240001\n", 0), 0u) << gen.out;
+  std::vector<std::string> args{"big/mesh.k", "big/pressure.k", "-nnum", "240001", "-i", "1000", "-res", "20", "20"};
+  std::istringstream marks(tmp.read("big/landmarks.txt"));
+  for (std::string w; marks >> w;) args.push_back(w);
+
+  const std::string model = "Not enough memory for 240001 nodes and an image of 20 x 20 bins\n";
+  const std::string search =
+      "Not enough memory for the nearest-node search of 240001 nodes\nFailed to map into image bins\n";
+  int stage = 0;  // 1: the model failed, 2: the search failed, 3: the run succeeded
+  int seen[4] = {0, 0, 0, 0};
+  for (long limit = floor; stage < 3 && limit < floor + 256 * kMiB; limit += kMiB) {
+    SCOPED_TRACE(std::to_string(limit / kMiB) + " MiB");
+    std::filesystem::remove(tmp.file("out.k"));
+    const auto r = testsupport::run(DOMEFLAT_EXE, args, tmp.path(), "", 120, limited(limit));
+    ASSERT_FALSE(r.signaled) << r.out;
+    EXPECT_EQ(r.err, "");
+    int now = 0;
+    if (r.status == -2) {
+      now = 1;
+      EXPECT_NE(r.out.find(model), std::string::npos) << r.out;
+      EXPECT_EQ(tmp.read("out.k"), "");
+    } else if (r.status == -9) {
+      now = 2;
+      EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), search.size())), search);
+      EXPECT_EQ(tmp.read("out.k"), "*KEYWORD\n");
+    } else {
+      ASSERT_EQ(r.status, 0) << r.out;
+      now = 3;
+    }
+    EXPECT_GE(now, stage) << "a larger limit failed an earlier stage";
+    stage = now;
+    ++seen[now];
+  }
+  std::printf("limits from %ld MiB: %d with the model refused, %d with the search refused, then a success\n",
+              floor / kMiB, seen[1], seen[2]);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+  EXPECT_EQ(seen[3], 1);
+#endif
+}
+
+// The case as a user met it: a million and one nodes under 70 MB. The model
+// fits, the nearest-node search does not: its line, -9, and the console
+// text and the deck's first line kept (once an abort lost both).
+TEST(DomeflatRun, MillionNodesUnder70MegabytesFailTheMappingWithItsLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#else
+  TempDir tmp;
+  std::filesystem::create_directory(tmp.file("m"));
+  const auto gen = testsupport::run(GEN_HEMISPHERE_EXE, {tmp.file("m"), "-rings", "2500", "-segments", "400"},
+                                    tmp.path());
+  ASSERT_EQ(gen.out.rfind("nodes 1000001\n", 0), 0u) << gen.out;
+  std::vector<std::string> args{"m/mesh.k", "m/pressure.k", "-nnum", "1000001", "-i", "1000"};
+  std::istringstream marks(tmp.read("m/landmarks.txt"));
+  for (std::string w; marks >> w;) args.push_back(w);
+  const auto r = testsupport::run(DOMEFLAT_EXE, args, tmp.path(), "", 120, limited(70L * 1000 * 1000));
+  ASSERT_FALSE(r.signaled);
+  EXPECT_EQ(r.status, -9) << r.out;
+  const std::string tail =
+      " Found pressures for 1000001 nodes.\n\nMapping data into Image Bins ...\n"
+      "Not enough memory for the nearest-node search of 1000001 nodes\nFailed to map into image bins\n";
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail) << r.out;
+  EXPECT_EQ(r.out.rfind("\nelements in file : m/mesh.k\nwriting to file : out.k\n", 0), 0u);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(tmp.read("out.k"), "*KEYWORD\n");
+#endif
+}
+
+// A node-list token grows with the file: one too long for the memory left
+// ends the list with its line, and the load fails (-3) instead of aborting.
+TEST(DomeflatRun, NodeListTokenPastTheMemoryLeftFailsTheLoad) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#else
+  TempDir tmp;
+  const long floor = leastLimitOfASmallRun(tmp);
+  ASSERT_GT(floor, 0);
+  tmp.write("list.txt", "indexes\n" + std::string(48 * kMiB, '1') + "\n");
+  const auto r = testsupport::run(DOMEFLAT_EXE, argsOf({"-nnum", "5", "-res", "3", "3", "-nfile", "list.txt"}),
+                                  tmp.path(), "", 60, limited(floor + 32 * kMiB));
+  ASSERT_FALSE(r.signaled);
+  EXPECT_EQ(r.status, -3) << r.out;
+  EXPECT_NE(r.out.find("\nLoading cordinate data ...\nNot enough memory for an entry of the node list\n"
+                       "Failure loading nodes from .k file\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "");
+#endif
 }
 
 }  // namespace

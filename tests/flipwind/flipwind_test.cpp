@@ -106,11 +106,24 @@ std::vector<Case> cases() {
       {"UnknownArgumentsPassedOver", {{"in.k", kBlock + kQuad + kQuadT}},
        {"in.k", "-O", "x.k", "-print", "-o", "r.k", "extra"}, 0, finished("in.k", "r.k"),
        {{"r.k", kBlock + kQuadRev + kQuadRevT}}, {"x.k", "out.k"}},
-      {"TwoOutputsFirstStaysEmpty", {{"in.k", kBlock + kQuad + kQuadT}, {"a.k", "old"}},
+      // Only the file the deck goes to is emptied: an earlier -o keeps its
+      // contents, and one that did not exist is created empty.
+      {"TwoOutputsFirstKeepsItsContents", {{"in.k", kBlock + kQuad + kQuadT}, {"a.k", "old"}},
        {"in.k", "-o", "a.k", "-o", "b.k"}, 0,
        "\nwriting to file : a.k\nwriting to file : b.k\nconverting from file : in.k\n\n"
        "Finished reversing all shell normals\n",
-       {{"a.k", ""}, {"b.k", kBlock + kQuadRev + kQuadRevT}}, {"out.k"}},
+       {{"a.k", "old"}, {"b.k", kBlock + kQuadRev + kQuadRevT}}, {"out.k"}},
+      {"TwoOutputsFirstCreatedEmpty", {{"in.k", kBlock + kQuad + kQuadT}},
+       {"in.k", "-o", "new.k", "-o", "b.k"}, 0,
+       "\nwriting to file : new.k\nwriting to file : b.k\nconverting from file : in.k\n\n"
+       "Finished reversing all shell normals\n",
+       {{"new.k", ""}, {"b.k", kBlock + kQuadRev + kQuadRevT}}, {"out.k"}},
+      {"LongerOldDeckIsEmptiedFirst", {{"in.k", kBlock + kQuad + kQuadT}, {"r.k", std::string(5000, 'x')}},
+       std, 0, finished("in.k", "r.k"), {{"r.k", kBlock + kQuadRev + kQuadRevT}}},
+      {"UsageErrorKeepsBothOutputs", {{"in.k", kBlock}, {"a.k", "old a"}, {"b.k", "old b"}},
+       {"in.k", "-o", "a.k", "-o", "b.k", "-o"}, -1,
+       "\nwriting to file : a.k\nwriting to file : b.k\n" + kUsage.substr(1),
+       {{"a.k", "old a"}, {"b.k", "old b"}}, {"out.k"}},
 
       // Lines longer than 999 characters arrive in pieces, each tested alone.
       {"KeywordSplitAcrossPiecesStartsNothing",

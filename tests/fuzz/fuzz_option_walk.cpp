@@ -1,6 +1,7 @@
 // The shared option walk over arbitrary command lines: values are taken as
 // "%d"/"%lf" take them from a 20-character copy, and every refusal (a value
 // that gives no number, is too long, or is missing) goes through the usage.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,11 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // What the value must give, judged before the walk sees it.
         const bool present = at < argc;
         const bool fits = present && std::strlen(arg(at)) < 20;
-        int wantInt = 0;
+        // An integer must also fit an int: read wide, then compared.
+        long long wide = 0;
         double wantReal = 0.0;
         const bool parses =
-            fits && (isInt ? std::sscanf(arg(at), "%d", &wantInt) == 1
+            fits && (isInt ? std::sscanf(arg(at), "%lld", &wide) == 1 && wide >= INT_MIN &&
+                                 wide <= INT_MAX
                            : std::sscanf(arg(at), "%lf", &wantReal) == 1);
+        const int wantInt = parses && isInt ? static_cast<int>(wide) : 0;
         bool refused = false;
         try {
           if (isInt) {

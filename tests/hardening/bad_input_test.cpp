@@ -45,7 +45,10 @@ struct Case {
   std::vector<std::string> outputs = {};  // fixtures the run may rewrite
   RunOptions options = {};
   std::string allowedErr = {};  // lines of standard error holding this are no fault
+  bool fullStdout = false;      // standard output is /dev/full
 };
+
+const std::string kStdoutLost = "Failure writing file standard output\n";
 
 // The line each program prints with each of its statuses.
 const std::map<std::string, std::map<int, std::string>>& finalLines() {
@@ -57,14 +60,16 @@ const std::map<std::string, std::map<int, std::string>>& finalLines() {
         {-5, "Reached end of .k file while reading first shell\n"},
         {-6, "Error reading shell connectivity\n"},
         {-7, "Expected line for thicknesses after node values in shell\n"},
-        {-13, "Failure opening file "}}},
+        {-13, "Failure opening file "},
+        {-16, "Failure reading file "}}},
       {"flipwind",
        {{0, "Finished reversing all shell normals\n"},
         {-3, " Error reading in shell connectivity values... \n"},
         {-4, " Error scanning thickness values line\n"},
         {-5, " Error reading in shell thickness values... \n"},
         {-13, "Failure opening file "},
-        {-15, "Failure writing file "}}},
+        {-15, "Failure writing file "},
+        {-16, "Failure reading file "}}},
       {"tetdeck",
        {{0, "Finished printing to d file.\n"},
         {-3, "Failed to read first line of amira file\n"},
@@ -73,7 +78,8 @@ const std::map<std::string, std::map<int, std::string>>& finalLines() {
         {-6, "Reached end of amira file before finding '*tetra'\n"},
         {-7, "Reached end of amira file after finding tetra components\n"},
         {-13, "Failure opening file "},
-        {-15, "Failure writing file "}}},
+        {-15, "Failure writing file "},
+        {-16, "Failure reading file "}}},
       {"rawgrid",
        {{0, "\nPrinting Element Shells to grid with current pressures (appending)...\n"},
         {-1, "Usage: rawgrid "},
@@ -81,7 +87,8 @@ const std::map<std::string, std::map<int, std::string>>& finalLines() {
         {-3, "Failure loading image values from .raw file\n"},
         {-10, "Failed to print grid to file\n"},
         {-13, "Failure opening file "},
-        {-15, "Failure writing file "}}},
+        {-15, "Failure writing file "},
+        {-16, "Failure reading file "}}},
       {"domeflat",
        {{0, " Printing Nodes and Element Shells to 2D circle with current pressures (appending)...\n"},
         {-1, "Usage: domeflat "},
@@ -95,7 +102,8 @@ const std::map<std::string, std::map<int, std::string>>& finalLines() {
         {-9, "Failed to map into image bins\n"},
         {-13, "Failure opening file "},
         {-14, "Failed to write 2D image to outfile.\n"},
-        {-15, "Failure writing file "}}},
+        {-15, "Failure writing file "},
+        {-16, "Failure reading file "}}},
   };
   return lines;
 }
@@ -219,6 +227,8 @@ void addSkinmax(std::vector<Case>& cases) {
       {"skinmaxNegativeNodesOnly", exe, {"deck.k"},
        {{"deck.k", kShellBlock + "1 1 -1 -2 -2147483648 0\n0 0 0 0\n*END\n"}}, 0,
        "\nNumber of surface nodes found : 0\n"},
+      // The result lives on standard output: lost there, the run failed.
+      {"skinmaxStandardOutputFull", exe, {"patch.k"}, {{"patch.k", patch}}, -15, "", {}, {}, "", true},
   };
   cases.insert(cases.end(), rows.begin(), rows.end());
 #else
@@ -246,6 +256,12 @@ void addFlipwind(std::vector<Case>& cases) {
       {"flipwindThicknessesOutOfRangeAndNotNumbers", exe, {"deck.k"},
        {{"deck.k", kShellBlock + "1 1 1 2 3 3\n1e400 -1e400 nan 1e-400\n*END\n"}}, 0,
        "Finished reversing all shell normals\n", {"out.k"}},
+      {"flipwindStandardOutputFull", exe, {"patch.k"}, {{"patch.k", patch}}, -15, "", {"out.k"}, {}, "",
+       true},
+      // A second -o leaves the first file as it was.
+      {"flipwindSecondOutputKeepsTheFirst", exe, {"model.k", "-o", "notes.k", "-o", "flipped.k"},
+       {{"model.k", patch}, {"notes.k", "my notes\n"}}, 0, "Finished reversing all shell normals\n",
+       {"flipped.k"}},
       {"flipwindNodeNumbersOutOfRange", exe, {"deck.k"},
        {{"deck.k", kShellBlock + "99999999999 1 2147483648 -2147483649 3 3\n0 0 0 0\n*END\n"}}, 0,
        "Finished reversing all shell normals\n", {"out.k"}},
@@ -284,6 +300,14 @@ void addTetdeck(std::vector<Case>& cases) {
       {"tetdeckHugeAndNegativeCounts", exe,
        {"mesh.hmascii", "-nnum", "-2147483648", "-enum", "2147483647", "-val", "-5"},
        {{"mesh.hmascii", kMesh}}, 0, "Finished printing to d file.\n", {"out.d"}},
+      {"tetdeckStandardOutputFull", exe, {"mesh.hmascii"}, {{"mesh.hmascii", kMesh}}, -15, "", {"out.d"},
+       {}, "", true},
+      // A usage error behind -o leaves the file as it was.
+      {"tetdeckUsageErrorKeepsTheOutput", exe, {"mesh.hmascii", "-o", "keep.d", "-val", "oops"},
+       {{"mesh.hmascii", kMesh}, {"keep.d", "my deck\n"}}, -1,
+       "entered invalid number for new shell valueConverts "},
+      {"tetdeckCountPastInt", exe, {"mesh.hmascii", "-nnum", "4294967298"}, {{"mesh.hmascii", kMesh}}, -1,
+       "entered invalid number of nodesConverts "},
       {"tetdeckCountOfTwentyDigits", exe, {"mesh.hmascii", "-enum", "99999999999999999999"},
        {{"mesh.hmascii", kMesh}}, -1, "entered invalid number of elementsConverts "},
       {"tetdeckMillionCharacterNodeLine", exe, {"mesh.hmascii"},
@@ -344,6 +368,14 @@ void addRawgrid(std::vector<Case>& cases) {
       {"rawgridCalibrationOutOfRangeAndNotNumbers", exe,
        with({"film.raw", "-pmap", "1e400", "nan", "-maxp", "-inf"}, res), {{"film.raw", film}}, 0,
        "pressure map : inf slope nan intercept\n", {"out.k"}},
+      {"rawgridStandardOutputFull", exe, with({"film.raw"}, res), {{"film.raw", film}}, -15, "", {"out.k"},
+       {}, "", true},
+      // Values past int would wrap to a 2 x 2 grid numbered from 1215752192.
+      {"rawgridResolutionAndStartPastInt", exe,
+       {"film.raw", "-res", "4294967298", "2", "-nstart", "99999999999"}, {{"film.raw", film}}, -1,
+       "entered invalid x for image resolutionConverts ", {"out.k"}},
+      {"rawgridStartPastInt", exe, with({"film.raw", "-nstart", "99999999999"}, res), {{"film.raw", film}},
+       -1, "entered invalid value for initial node numberConverts ", {"out.k"}},
       {"rawgridNumberOfTwentyCharacters", exe, {"film.raw", "-maxp", "1.0000000000000000001"},
        {{"film.raw", film}}, -1, "entered invalid value for max pressure of part 2Converts ",
        {"out.k"}},
@@ -467,10 +499,23 @@ void addDomeflat(std::vector<Case>& cases) {
        {{"mesh.k", nanMesh}, press}, kAnyStatus, "", {"out.k"}},
       {"domeflatInfiniteLandmark", exe, line("mesh.k", "pressure.k", {"-anterior", "inf", "0", "0"}),
        {mesh, press}, -6, "Failed to transform to femur coordinates\n", {"out.k"}},
+      // A pressure that is no finite number would reach the deck as "nan".
       {"domeflatPressuresOutOfRange", exe, line("mesh.k", "pressure.k", {}),
        {mesh, {"pressure.k", "*NODAL_RESULTS\n1 1e400\n2 nan\n3 -inf\n4 1e-400\n" +
                                  h.pressure.substr(h.pressure.find("\n5 ") + 1)}},
-       kAnyStatus, "", {"out.k"}},
+       -8, "Pressure of node 1 is not a finite number\nFailure loading pressures from file\n", {"out.k"}},
+      {"domeflatPressureNotANumber", exe, line("mesh.k", "pressure.k", {}),
+       {mesh, {"pressure.k", "*NODAL_RESULTS\n1 0.5\n2 nan\n" +
+                                 h.pressure.substr(h.pressure.find("\n3 ") + 1)}},
+       -8, "Pressure of node 2 is not a finite number\nFailure loading pressures from file\n", {"out.k"}},
+      {"domeflatPressureTooSmallIsFloored", exe, line("mesh.k", "pressure.k", {}),
+       {mesh, {"pressure.k", "*NODAL_RESULTS\n1 1e-400\n2 -5\n" +
+                                 h.pressure.substr(h.pressure.find("\n3 ") + 1)}},
+       0, " Found pressures for " + std::to_string(h.nodes) + " nodes.\n", {"out.k"}},
+      {"domeflatNodeCountPastInt", exe, line("mesh.k", "pressure.k", {"-nnum", "99999999999"}),
+       {mesh, press}, -1, "entered invalid number for nodesConverts "},
+      {"domeflatStandardOutputFull", exe, line("mesh.k", "pressure.k", {}), {mesh, press}, -15, "",
+       {"out.k"}, {}, "", true},
       {"domeflatZeroResolution", exe, line("mesh.k", "pressure.k", {"-res", "0", "0"}),
        {mesh, press}, -1, "entered invalid x for image resolutionConverts "},
       {"domeflatNegativeResolution", exe, line("mesh.k", "pressure.k", {"-res", "20", "-3"}),
@@ -536,13 +581,19 @@ TEST_P(BadInput, EndsWithItsOwnMessageAndLeavesInputsAlone) {
     }
   }
 
-  const testsupport::RunResult r = testsupport::run(c.exe, c.args, dir.path(), "", 120, c.options);
+  std::vector<std::string> args = c.args;
+  std::string exe = c.exe;
+  if (c.fullStdout) {
+    args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" > /dev/full", c.exe});
+    exe = "/bin/sh";
+  }
+  const testsupport::RunResult r = testsupport::run(exe, args, dir.path(), "", 120, c.options);
 
   ASSERT_FALSE(r.signaled) << "ended by signal or timeout: " << r.status;
   std::string err;
   for (const std::string& line : linesOf(r.err))
     if (c.allowedErr.empty() || line.find(c.allowedErr) == std::string::npos) err += line;
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(err, c.fullStdout ? kStdoutLost : "");
   const auto& lines = finalLines().at(programOf(c.exe));
   if (c.status == kAnyStatus) {
     const auto line = lines.find(r.status);

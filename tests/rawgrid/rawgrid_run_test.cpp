@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -314,6 +315,64 @@ TEST(RawgridRun, ImageTooLargeForMemory) {
   EXPECT_EQ(dir.read("img.raw"), "\x01\x02");
 }
 
+// The two buffers that grow with the resolution, under address-space
+// limits rising by 256 KiB from the least one a 2 x 2 image needs: the
+// pressures (8 bytes a pixel, -2 before the deck is begun) and the bytes
+// read (1 a pixel, -3 after the loading line); never an abort.
+TEST(RawgridRun, RunningOutOfMemoryNamesTheBuffer) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#else
+  TempDir dir;
+  dir.write("img.raw", std::string(1000000, '\x80'));
+  constexpr long kStep = 256L << 10;
+  auto limited = [](long bytes) {
+    testsupport::RunOptions o;
+    o.addressSpaceBytes = bytes;
+    return o;
+  };
+  long floor = 4L << 20;
+  for (; floor < 256L << 20; floor += kStep) {
+    const auto r = testsupport::run(RAWGRID_EXE, {"img.raw", "-res", "2", "2", "-o", "/dev/null"}, dir.path(),
+                                    "", 60, limited(floor));
+    if (!r.signaled && r.status == 0) break;
+  }
+  ASSERT_LT(floor, 256L << 20);
+  int stage = 0;  // 1: no pressures, 2: no byte buffer, 3: success
+  int seen[4] = {0, 0, 0, 0};
+  for (long limit = floor; stage < 3 && limit < floor + (64L << 20); limit += kStep) {
+    SCOPED_TRACE(std::to_string(limit >> 10) + " KiB");
+    const auto r = testsupport::run(RAWGRID_EXE, {"img.raw", "-res", "1000", "1000", "-o", "out.k"}, dir.path(),
+                                    "", 60, limited(limit));
+    ASSERT_FALSE(r.signaled) << r.out;
+    EXPECT_EQ(r.err, "");
+    const std::string head = echo({.outputs = {"out.k"}, .xres = 1000, .yres = 1000});
+    int now = 3;
+    if (r.status == -2) {
+      now = 1;
+      EXPECT_EQ(r.out, head + "Not enough memory for an image of 1000 x 1000 pixels\n");
+      EXPECT_EQ(dir.read("out.k"), "");
+    } else if (r.status == -3) {
+      now = 2;
+      EXPECT_EQ(r.out, head + kLoading + " Not enough memory to read 1000000 image bytes\n"
+                                         "Failure loading image values from .raw file\n");
+      EXPECT_EQ(dir.read("out.k"), "*KEYWORD\n");
+    } else {
+      ASSERT_EQ(r.status, 0) << r.out;
+    }
+    std::filesystem::remove(dir.file("out.k"));
+    EXPECT_GE(now, stage) << "a larger limit failed an earlier buffer";
+    stage = now;
+    ++seen[now];
+  }
+  std::printf("limits from %ld KiB: %d without the pressures, %d without the bytes, then a success\n",
+              floor >> 10, seen[1], seen[2]);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+  EXPECT_EQ(seen[3], 1);
+#endif
+}
+
 TEST(RawgridRun, BadOptionValuesShowTheUsage) {
   struct Bad {
     std::vector<std::string> options;
@@ -322,6 +381,11 @@ TEST(RawgridRun, BadOptionValuesShowTheUsage) {
       {{"-maxp", "abc"}, "entered invalid value for max pressure of part 2"},
       {{"-nstart", "x1"}, "entered invalid value for initial node number"},
       {{"-nstart", "12345678901234567890"}, "entered invalid value for initial node number"},
+      // Numbers past the range of int would wrap around (to 1215752192, to 2).
+      {{"-nstart", "99999999999"}, "entered invalid value for initial node number"},
+      {{"-nstart", "-2147483649"}, "entered invalid value for initial node number"},
+      {{"-res", "4294967298", "2"}, "entered invalid x for image resolution"},
+      {{"-res", "2", "2147483648"}, "entered invalid y for image resolution"},
       {{"-pmap", "x", "1"}, "entered invalid slope for pressure mapping"},
       {{"-pmap", "1", "x"}, "entered invalid intercept for pressure mapping"},
       {{"-res", "abc", "2"}, "entered invalid x for image resolution"},
