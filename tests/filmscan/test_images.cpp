@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <csetjmp>
@@ -216,7 +217,35 @@ void put32(std::string& s, std::uint32_t v) {
   put16(s, v & 0xffff);
   put16(s, v >> 16);
 }
+void putBig32(std::string& s, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 0xff));
+}
+void chunk(std::string& png, const char* type, const std::string& data) {
+  putBig32(png, static_cast<std::uint32_t>(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  png += body;
+  putBig32(png, static_cast<std::uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
 }  // namespace
+
+std::string handPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                    const std::string& rows) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  putBig32(header, width);
+  putBig32(header, height);
+  header += {static_cast<char>(bitDepth), static_cast<char>(colourType), 0, 0, 0};
+  chunk(png, "IHDR", header);
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+           static_cast<uLong>(rows.size()));
+  packed.resize(size);
+  chunk(png, "IDAT", packed);
+  chunk(png, "IEND", "");
+  return png;
+}
 
 std::string handTiff(const std::vector<Entry>& entries, const std::string& data) {
   std::string s = "II";

@@ -76,4 +76,10 @@ std::string handTiff(const std::vector<Entry>& entries, const std::string& data)
 // one strip of `stripBytes` bytes.
 std::vector<Entry> greyEntries(std::uint32_t width, std::uint32_t height, std::uint32_t stripBytes);
 
+// A PNG made by hand: the signature, IHDR with these values, one IDAT of
+// `rows` (the filter bytes included) compressed by zlib, IEND; every chunk
+// with its correct CRC, so only what the values say is wrong.
+std::string handPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                    const std::string& rows);
+
 }  // namespace testimages
