@@ -7,8 +7,8 @@
 namespace filmscan {
 
 void printImage(const Image& image, Channel asked, const PixelSize& size) {
-  std::printf("image : %d x %d pixels, %s, %d bits per sample (%s)\n", image.width, image.height,
-              image.kind.c_str(), image.bits, image.format);
+  std::printf("image : %d x %d pixels, %s, %d bit%s per sample (%s)\n", image.width, image.height,
+              image.kind.c_str(), image.bits, image.bits == 1 ? "" : "s", image.format);
   if (size.known) std::printf("resolution : %s\n", size.source.c_str());
   else std::printf("resolution : %s\n", size.missing.c_str());
   if (image.colour)

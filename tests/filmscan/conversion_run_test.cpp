@@ -125,7 +125,7 @@ TEST_P(EveryKind, RawHoldsTheIndependentConversion) {
       }
     EXPECT_EQ(dir.read("out.raw"), want);
     const std::string image = "image : 9 x 6 pixels, " + std::string(kindName(k.colour)) + ", " +
-                              std::to_string(k.bits) + " bits per sample (" +
+                              std::to_string(k.bits) + (k.bits == 1 ? " bit" : " bits") + " per sample (" +
                               (k.format == Format::tiff ? "TIFF" : "PNG") + ")\n";
     EXPECT_NE(r.out.find(image), std::string::npos) << r.out;
     const bool grey = k.colour == Layout::grey || k.colour == Layout::greyAlpha;
