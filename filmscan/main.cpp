@@ -34,8 +34,9 @@ namespace {
        "default 'off'\n",
        "  -o <outfile (.raw)>\t\t\t= output raw file name; default 'the input's name with .raw' "
        "('none' with -patch)\n",
-       "  -patch <x y w h (int) P (double)>\t= a stain pressed at pressure P; two or more fit "
-       "rawgrid's -pmap calibration; default 'none'\n"});
+       "  -patch <x y w h (int) P (double)>\t= a rectangle (of the whole image, as -crop counts) "
+       "inside a stain pressed at pressure P; two or more fit rawgrid's -pmap calibration; "
+       "default 'none'\n"});
 }
 
 [[noreturn]] void refuse(const std::string& message) {

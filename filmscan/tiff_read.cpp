@@ -196,6 +196,18 @@ Status readTiff(FILE* in, const char* name, Channel channel, Image& image) {
       d.layout = {3, true, 16};
       break;
     }
+    case PHOTOMETRIC_YCBCR: {
+      // What a scanner's "TIFF with JPEG compression" stores: libjpeg turns
+      // it back into RGB on reading.
+      std::uint16_t compression = COMPRESSION_NONE;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+      if (compression != COMPRESSION_JPEG || samples != 3 || bits != 8)
+        return notRead(name, "YCbCr that is not JPEG-compressed");
+      if (TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) return libraryFailure(name);
+      image.kind = "RGB (JPEG YCbCr)";
+      d.layout = {3, true, 8};
+      break;
+    }
     default:
       return notRead(name, "of a colour kind other than grey, RGB or palette");
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -299,6 +300,27 @@ TEST(Input, LibtiffWarningsStayOffTheConsole) {
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(has(r, "65000")) << r.out;
   EXPECT_EQ(dir.read("private.raw"), "\x01\x02\x03\x04\x05\x06");
+}
+
+TEST(Input, JpegCompressedTiffGivesWhatLibtiffsOwnDecoderGives) {
+  // Lossy, so the reference is libtiff's RGBA interface, not the samples.
+  TempDir dir;
+  const Pixels p = testimages::pattern(24, 20, 3, 8, 3u);
+  Layout l;
+  l.colour = Layout::rgb;
+  l.jpeg = true;
+  ASSERT_TRUE(testimages::write(dir.file("scan.tif"), p, l));
+  const RunResult r = filmscan(dir, {"scan.tif", "-channel", "green", "-o", "out.raw"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r, "image : 24 x 20 pixels, RGB (JPEG YCbCr), 8 bits per sample (TIFF)\n")) << r.out;
+  TIFF* tif = TIFFOpen(dir.file("scan.tif").c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  std::vector<std::uint32_t> rgba(24 * 20);
+  ASSERT_EQ(TIFFReadRGBAImageOriented(tif, 24, 20, rgba.data(), ORIENTATION_TOPLEFT, 0), 1);
+  TIFFClose(tif);
+  std::string want;
+  for (std::uint32_t px : rgba) want.push_back(static_cast<char>(TIFFGetG(px)));
+  EXPECT_EQ(dir.read("out.raw"), want);
 }
 
 // --- the output ---------------------------------------------------------------

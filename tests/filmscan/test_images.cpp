@@ -69,6 +69,14 @@ bool writeTiff(const std::string& path, const Pixels& p, const Layout& l) {
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(l.compression));
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2u);  // several strips
+  if (l.jpeg) {
+    // JPEG strips hold whole 16-row blocks of subsampled YCbCr; libjpeg
+    // takes the RGB rows.
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16u);
+  }
   if (l.colour == Layout::greyAlpha || l.colour == Layout::rgba) {
     const std::uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
