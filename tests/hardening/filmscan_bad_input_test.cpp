@@ -167,6 +167,30 @@ TEST_P(FilmscanBadImage, EndsWithItsStatusAndLine) {
 INSTANTIATE_TEST_SUITE_P(Table, FilmscanBadImage, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<BadImage>& p) { return p.param.name; });
 
+// A header within the limits whose pixels do not fit the memory there is:
+// one line and -4, never an abort. Plain build only: the sanitizers'
+// operator new reports a failed allocation instead of throwing.
+TEST(FilmscanBadImage, ThatDoesNotFitTheMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' operator new reports a failed allocation instead of throwing";
+#else
+  testsupport::RunOptions small;
+  small.addressSpaceBytes = 200L << 20;
+  for (const std::string& image : {handPng(16384, 16384, 8, 0, pngRows(1, 16384)),
+                                   handTiff(greyWith(257, 4, 1, 16384, 16384), kSix)}) {
+    testsupport::TempDir dir;
+    dir.write("scan", image);
+    const testsupport::RunResult r = testsupport::run(FILMSCAN_EXE, {"scan"}, dir.path(), "", 60, small);
+    EXPECT_FALSE(r.signaled);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, -4) << r.out;
+    EXPECT_NE(r.out.find("Not enough memory for image scan of 16384 x 16384 pixels: crop it in the scanner\n"),
+              std::string::npos)
+        << r.out;
+  }
+#endif
+}
+
 // Real images of several kinds cut behind every byte: each cut file ends
 // with a status of the list, never a crash; the whole file converts.
 std::string written(const testimages::Layout& layout, int samples, int bits) {
