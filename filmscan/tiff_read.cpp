@@ -1,10 +1,11 @@
 // TIFF through libtiff: the first page, grey, RGB(A) or palette, in strips
-// with interleaved samples, any compression the library decodes.
+// or tiles with interleaved samples, any compression the library decodes.
 #include <tiffio.h>
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -124,10 +125,68 @@ struct Decoder {
   }
 };
 
+// The rows of a tiled image, one band of tiles across the image at a time.
+class TileRows {
+ public:
+  // Reads the tile layout and sizes the band; a layout that cannot be
+  // taken apart into rows, or a band above kMaxBand, is refused.
+  Status start(TIFF* tif, const char* name, std::uint32_t width, int bitsPerPixel);
+  // Row `r` as the bytes of a scanline, or null when a tile cannot be read.
+  const unsigned char* row(TIFF* tif, std::uint32_t r);
+
+ private:
+  static constexpr std::uint64_t kMaxBand = std::uint64_t{1} << 28;
+  std::uint32_t width_ = 0, tileWidth_ = 0, tileLength_ = 0;
+  std::size_t tileRowBytes_ = 0, lineBytes_ = 0;
+  std::uint32_t bandTop_ = UINT32_MAX;
+  std::vector<unsigned char> tile_, band_;
+};
+
 bool oneOf(int v, std::initializer_list<int> allowed) {
   for (int a : allowed)
     if (v == a) return true;
   return false;
+}
+
+Status TileRows::start(TIFF* tif, const char* name, std::uint32_t width, int bitsPerPixel) {
+  width_ = width;
+  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth_);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength_);
+  const tmsize_t rowBytes = TIFFTileRowSize(tif);
+  const tmsize_t tileBytes = TIFFTileSize(tif);
+  // Tile rows laid side by side must make a scanline: whole bytes each.
+  if (tileWidth_ == 0 || tileLength_ == 0 || rowBytes <= 0 || tileBytes <= 0 ||
+      static_cast<std::uint64_t>(tileWidth_) * static_cast<std::uint64_t>(bitsPerPixel) % 8 != 0)
+    return notRead(name, "stored in tiles of an odd size");
+  const std::uint64_t across = (std::uint64_t{width} + tileWidth_ - 1) / tileWidth_;
+  tileRowBytes_ = static_cast<std::size_t>(rowBytes);
+  if (across * tileRowBytes_ * tileLength_ > kMaxBand ||
+      static_cast<std::uint64_t>(tileBytes) < std::uint64_t{tileRowBytes_} * tileLength_)
+    return notRead(name, "stored in tiles too large to take a band of them");
+  lineBytes_ = static_cast<std::size_t>(across) * tileRowBytes_;
+  try {
+    tile_.resize(static_cast<std::size_t>(tileBytes));
+    band_.resize(lineBytes_ * tileLength_);
+  } catch (const std::bad_alloc&) {
+    std::printf("Not enough memory for a band of tiles of image %s: crop it in the scanner\n", name);
+    return imageTooLarge;
+  }
+  return ok;
+}
+
+const unsigned char* TileRows::row(TIFF* tif, std::uint32_t r) {
+  const std::uint32_t top = r / tileLength_ * tileLength_;
+  if (top != bandTop_) {
+    bandTop_ = UINT32_MAX;
+    for (std::uint32_t x = 0, i = 0; x < width_; x += tileWidth_, ++i) {
+      if (TIFFReadTile(tif, tile_.data(), x, top, 0, 0) < 0) return nullptr;
+      for (std::uint32_t k = 0; k < tileLength_; ++k)
+        std::memcpy(band_.data() + k * lineBytes_ + i * tileRowBytes_, tile_.data() + k * tileRowBytes_,
+                    tileRowBytes_);
+    }
+    bandTop_ = top;
+  }
+  return band_.data() + static_cast<std::size_t>(r - top) * lineBytes_;
 }
 
 Resolution resolutionOf(TIFF* tif) {
@@ -215,7 +274,6 @@ Status readTiff(FILE* in, const char* name, Channel channel, Image& image) {
   if (format != SAMPLEFORMAT_UINT) return notRead(name, "of samples that are no unsigned integers");
   if (samples > 1 && planar != PLANARCONFIG_CONTIG)
     return notRead(name, "stored in separate colour planes");
-  if (TIFFIsTiled(tif)) return notRead(name, "stored in tiles");
 
   Status status = checkSize(width, height, name);
   if (status != ok) return status;
@@ -229,18 +287,28 @@ Status readTiff(FILE* in, const char* name, Channel channel, Image& image) {
   // of the pixels; from here on any report is.
   firstError().clear();
 
-  const tmsize_t lineSize = TIFFScanlineSize(tif);
-  const long need = (static_cast<long>(width) * samples * bits + 7) / 8;
-  if (lineSize < need) return libraryFailure(name);
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  TileRows tiles;
+  std::vector<unsigned char> line;
+  if (tiled) {
+    status = tiles.start(tif, name, width, samples * bits);
+    if (status != ok) return status;
+  } else {
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    const long need = (static_cast<long>(width) * samples * bits + 7) / 8;
+    if (lineSize < need) return libraryFailure(name);
+    line.resize(static_cast<std::size_t>(lineSize));
+  }
   status = allocatePixels(image, name);
   if (status != ok) return status;
-  std::vector<unsigned char> line(static_cast<std::size_t>(lineSize));
   std::vector<std::uint16_t> decoded(static_cast<std::size_t>(width) *
                                      static_cast<std::size_t>(d.layout.samples));
   for (std::uint32_t r = 0; r < height; ++r) {
-    if (TIFFReadScanline(tif, line.data(), r, 0) < 0 || !firstError().empty())
-      return libraryFailure(name);
-    d.row(line.data(), image.width, decoded.data());
+    const unsigned char* raw = nullptr;
+    if (tiled) raw = tiles.row(tif, r);
+    else if (TIFFReadScanline(tif, line.data(), r, 0) >= 0) raw = line.data();
+    if (raw == nullptr || !firstError().empty()) return libraryFailure(name);
+    d.row(raw, image.width, decoded.data());
     convertRow(d.layout, decoded.data(), image.width, channel,
                image.value.data() + static_cast<std::size_t>(r) * width);
   }

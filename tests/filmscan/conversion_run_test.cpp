@@ -25,7 +25,7 @@ struct Kind {
   int compression = 1;
   bool whiteIsZero = false;
   bool interlaced = false;
-  std::string printed = "";  // the kind as filmscan names it, when not the layout's own
+  int tile = 0;  // TIFF tiles of tile x tile pixels, on a 40 x 35 image
 };
 
 void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
@@ -60,6 +60,9 @@ const std::vector<Kind> kKinds = {
     {"TiffRgba16", Format::tiff, Layout::rgba, 16},
     {"TiffPalette8", Format::tiff, Layout::palette, 8},
     {"TiffPalette4Lzw", Format::tiff, Layout::palette, 4, 5},
+    {"TiffRgb16LzwTiled", Format::tiff, Layout::rgb, 16, 5, false, false, 16},
+    {"TiffGrey4Tiled", Format::tiff, Layout::grey, 4, 1, false, false, 16},
+    {"TiffPalette8Tiled", Format::tiff, Layout::palette, 8, 1, false, false, 32},
     {"PngGrey1", Format::png, Layout::grey, 1},
     {"PngGrey2", Format::png, Layout::grey, 2},
     {"PngGrey4", Format::png, Layout::grey, 4},
@@ -87,14 +90,18 @@ class EveryKind : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(EveryKind, RawHoldsTheIndependentConversion) {
   const Kind& k = GetParam();
-  // 9 x 6: an odd width, so packed rows of fewer than 8 bits end in padding.
-  const Pixels pixels = testimages::pattern(9, 6, samplesOf(k.colour), k.bits, 977u + static_cast<unsigned>(k.bits));
+  // 9 x 6: an odd width, so packed rows of fewer than 8 bits end in padding;
+  // tiled, 40 x 35, so that tiles stand past the right and bottom edges.
+  const int width = k.tile > 0 ? 40 : 9, height = k.tile > 0 ? 35 : 6;
+  const Pixels pixels = testimages::pattern(width, height, samplesOf(k.colour), k.bits,
+                                            977u + static_cast<unsigned>(k.bits));
   Layout layout;
   layout.format = k.format;
   layout.colour = k.colour;
   layout.compression = k.compression;
   layout.whiteIsZero = k.whiteIsZero;
   layout.interlaced = k.interlaced;
+  layout.tile = k.tile;
   if (k.colour == Layout::palette) testimages::fillPalette(layout, k.bits, k.format == Format::tiff ? 16 : 8, 31u);
   testsupport::TempDir dir;
   const std::string name = k.format == Format::tiff ? "scan.tif" : "scan.png";
@@ -110,7 +117,7 @@ TEST_P(EveryKind, RawHoldsTheIndependentConversion) {
     std::vector<std::string> args{name, "-o", "out.raw"};
     if (!c.channel.empty()) args.insert(args.end(), {"-channel", c.channel});
     // Column 2, row 1, 6 x 4: inner rows and columns, not the corners.
-    const int x0 = c.crop ? 2 : 0, y0 = c.crop ? 1 : 0, w = c.crop ? 6 : 9, h = c.crop ? 4 : 6;
+    const int x0 = c.crop ? 2 : 0, y0 = c.crop ? 1 : 0, w = c.crop ? 6 : width, h = c.crop ? 4 : height;
     if (c.crop) args.insert(args.end(), {"-crop", "2", "1", "6", "4"});
     if (c.invert) args.push_back("-invert");
     const testsupport::RunResult r = testsupport::run(FILMSCAN_EXE, args, dir.path());
@@ -124,7 +131,7 @@ TEST_P(EveryKind, RawHoldsTheIndependentConversion) {
         want.push_back(static_cast<char>(c.invert ? 255 - v : v));
       }
     EXPECT_EQ(dir.read("out.raw"), want);
-    const std::string image = "image : 9 x 6 pixels, " + std::string(kindName(k.colour)) + ", " +
+    const std::string image = "image : " + std::to_string(width) + " x " + std::to_string(height) + " pixels, " + std::string(kindName(k.colour)) + ", " +
                               std::to_string(k.bits) + (k.bits == 1 ? " bit" : " bits") + " per sample (" +
                               (k.format == Format::tiff ? "TIFF" : "PNG") + ")\n";
     EXPECT_NE(r.out.find(image), std::string::npos) << r.out;

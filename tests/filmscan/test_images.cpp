@@ -95,9 +95,29 @@ bool writeTiff(const std::string& path, const Pixels& p, const Layout& l) {
   const std::uint16_t one = 1;
   unsigned char first;
   std::memcpy(&first, &one, 1);
-  for (int r = 0; r < p.height; ++r) {
-    std::vector<unsigned char> row = packRow(p, r, first == 0);
-    ok = ok && TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(r), 0) == 1;
+  std::vector<std::vector<unsigned char>> rows;
+  for (int r = 0; r < p.height; ++r) rows.push_back(packRow(p, r, first == 0));
+  if (l.tile == 0) {
+    for (int r = 0; r < p.height; ++r)
+      ok = ok && TIFFWriteScanline(tif, rows[static_cast<std::size_t>(r)].data(), static_cast<std::uint32_t>(r), 0) == 1;
+  } else {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(l.tile));
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(l.tile));
+    // Tile rows are byte slices of the packed image rows; the parts of a
+    // tile past the image's edge are zero.
+    const std::size_t tileRow = static_cast<std::size_t>(l.tile * p.samples * p.bits / 8);
+    for (int y = 0; y < p.height; y += l.tile)
+      for (int x = 0; x < p.width; x += l.tile) {
+        std::vector<unsigned char> tile(tileRow * static_cast<std::size_t>(l.tile), 0);
+        for (int k = 0; k < l.tile && y + k < p.height; ++k) {
+          const std::vector<unsigned char>& row = rows[static_cast<std::size_t>(y + k)];
+          const std::size_t from = static_cast<std::size_t>(x / l.tile) * tileRow;
+          for (std::size_t b = 0; b < tileRow && from + b < row.size(); ++b)
+            tile[static_cast<std::size_t>(k) * tileRow + b] = row[from + b];
+        }
+        ok = ok && TIFFWriteTile(tif, tile.data(), static_cast<std::uint32_t>(x),
+                                 static_cast<std::uint32_t>(y), 0, 0) > 0;
+      }
   }
   TIFFClose(tif);
   return ok;

@@ -38,6 +38,7 @@ struct Layout {
   bool interlaced = false;   // PNG Adam7
   int compression = 1;       // TIFF Compression tag (1 none, 5 LZW, 8 deflate)
   bool jpeg = false;         // TIFF RGB stored as JPEG-compressed YCbCr (lossy)
+  int tile = 0;              // TIFF tiles of tile x tile pixels (a multiple of 16), 0 strips
   // Palette entries r, g, b (16-bit for TIFF, 8-bit for PNG), 2^bits each.
   std::vector<std::uint32_t> entries[3];
   // Resolution: TIFF unit 0 (no tags), 1 none, 2 inch, 3 cm; PNG unit 0

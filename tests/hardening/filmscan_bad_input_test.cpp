@@ -70,6 +70,18 @@ std::string pngRows(int rows, int bytesPerRow) {
   return s;
 }
 
+// A 3 x 2 grey image in one 16 x 16 tile of `tileBytes` bytes, with tile
+// sides `side`.
+std::string tiled(std::uint32_t side, std::uint32_t offset, std::uint32_t tileBytes) {
+  const std::vector<Entry> entries = {{256, 4, 1, 3},      {257, 4, 1, 2},      {258, 3, 1, 8},
+                                      {259, 3, 1, 1},      {262, 3, 1, 1},      {277, 3, 1, 1},
+                                      {322, 4, 1, side},   {323, 4, 1, side},   {324, 4, 1, offset},
+                                      {325, 4, 1, tileBytes}};
+  std::string tile(256, '\x40');
+  tile[0] = '\x10';
+  return handTiff(entries, tile);
+}
+
 std::vector<BadImage> cases() {
   const std::string tooLarge = "more than 30000 a side or 268435456 in all: scan at a lower resolution";
   return {
@@ -110,6 +122,12 @@ std::vector<BadImage> cases() {
        }(), kSix), -3, "Image scan is an image without a colour kind"},
       {"TiffOfUnknownCompression", handTiff(greyWith(259, 3, 1, 60000), kSix), -3},
       {"TiffLzwOfGarbage", handTiff(greyWith(259, 3, 1, 5), kSix), -3},
+      {"TiledIsRead", tiled(16, kData, 256), 0, "values written : 16 to 64\n"},
+      {"TiledOfHugeTiles", tiled(1u << 30, kData, 256), -3},
+      {"TiledOfTilesOfNoSize", tiled(0, kData, 256), -3},
+      {"TiledWithTilePastTheEnd", tiled(16, 100000, 256), -3, "Image scan cannot be read, libtiff reports: "},
+      {"TiledWithTileShorterThanItsBytes", tiled(16, kData, 100), -3,
+       "Image scan cannot be read, libtiff reports: "},
       {"PngWiderThanTheLimit", handPng(30001, 1, 8, 0, pngRows(1, 30001)), -4,
        "Image scan is 30001 x 1 pixels, " + tooLarge},
       {"PngOfTheLargestWidth", handPng(0x7fffffffu, 1, 8, 0, pngRows(1, 1)), -4,
