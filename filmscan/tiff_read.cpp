@@ -1,7 +1,9 @@
 // TIFF through libtiff: the first page, grey, RGB(A) or palette, in strips
-// or tiles with interleaved samples, any compression the library decodes.
+// (samples interleaved or in separate planes) or tiles (interleaved), any
+// compression the library decodes.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +127,25 @@ struct Decoder {
   }
 };
 
+// The largest band of tiles or strips held to take rows out of it.
+constexpr std::uint64_t kMaxBand = std::uint64_t{1} << 28;
+
+// Sizes the two buffers of a band of `what` ("tiles", "strips"); a failed
+// allocation prints its line and gives imageTooLarge.
+Status sizeBand(std::vector<unsigned char>& first, std::size_t firstBytes,
+                std::vector<unsigned char>& second, std::size_t secondBytes, const char* what,
+                const char* name) {
+  try {
+    first.resize(firstBytes);
+    second.resize(secondBytes);
+  } catch (const std::bad_alloc&) {
+    std::printf("Not enough memory for a band of %s of image %s: crop it in the scanner\n", what,
+                name);
+    return imageTooLarge;
+  }
+  return ok;
+}
+
 // The rows of a tiled image, one band of tiles across the image at a time.
 class TileRows {
  public:
@@ -135,11 +156,30 @@ class TileRows {
   const unsigned char* row(TIFF* tif, std::uint32_t r);
 
  private:
-  static constexpr std::uint64_t kMaxBand = std::uint64_t{1} << 28;
   std::uint32_t width_ = 0, tileWidth_ = 0, tileLength_ = 0;
   std::size_t tileRowBytes_ = 0, lineBytes_ = 0;
   std::uint32_t bandTop_ = UINT32_MAX;
   std::vector<unsigned char> tile_, band_;
+};
+
+// The rows of an image whose samples lie in separate planes, one strip per
+// plane and band of rows at a time, interleaved into a scanline.
+class PlaneRows {
+ public:
+  // Sizes the strips of one band; samples of fewer than 8 bits, or a band
+  // above kMaxBand, are refused.
+  Status start(TIFF* tif, const char* name, std::uint32_t width, std::uint32_t height, int samples,
+               int bits);
+  // Row `r` as a scanline of interleaved samples, or null when a strip
+  // cannot be read (or holds fewer rows than it must).
+  const unsigned char* row(TIFF* tif, std::uint32_t r);
+
+ private:
+  std::uint32_t width_ = 0, height_ = 0, rowsPerStrip_ = 0;
+  int samples_ = 0, bytes_ = 0;
+  std::size_t planeLine_ = 0, stripBytes_ = 0;
+  std::uint32_t bandTop_ = UINT32_MAX;
+  std::vector<unsigned char> planes_, line_;
 };
 
 bool oneOf(int v, std::initializer_list<int> allowed) {
@@ -164,14 +204,8 @@ Status TileRows::start(TIFF* tif, const char* name, std::uint32_t width, int bit
       static_cast<std::uint64_t>(tileBytes) < std::uint64_t{tileRowBytes_} * tileLength_)
     return notRead(name, "stored in tiles too large to take a band of them");
   lineBytes_ = static_cast<std::size_t>(across) * tileRowBytes_;
-  try {
-    tile_.resize(static_cast<std::size_t>(tileBytes));
-    band_.resize(lineBytes_ * tileLength_);
-  } catch (const std::bad_alloc&) {
-    std::printf("Not enough memory for a band of tiles of image %s: crop it in the scanner\n", name);
-    return imageTooLarge;
-  }
-  return ok;
+  return sizeBand(tile_, static_cast<std::size_t>(tileBytes), band_, lineBytes_ * tileLength_, "tiles",
+                  name);
 }
 
 const unsigned char* TileRows::row(TIFF* tif, std::uint32_t r) {
@@ -187,6 +221,49 @@ const unsigned char* TileRows::row(TIFF* tif, std::uint32_t r) {
     bandTop_ = top;
   }
   return band_.data() + static_cast<std::size_t>(r - top) * lineBytes_;
+}
+
+Status PlaneRows::start(TIFF* tif, const char* name, std::uint32_t width, std::uint32_t height,
+                        int samples, int bits) {
+  if (bits < 8) return notRead(name, "of samples below 8 bits in separate planes");
+  width_ = width;
+  height_ = height;
+  samples_ = samples;
+  bytes_ = bits / 8;
+  rowsPerStrip_ = height;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
+  if (rowsPerStrip_ == 0 || rowsPerStrip_ > height) rowsPerStrip_ = height;
+  planeLine_ = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_);
+  stripBytes_ = planeLine_ * rowsPerStrip_;
+  if (static_cast<std::uint64_t>(stripBytes_) * static_cast<std::uint64_t>(samples) > kMaxBand)
+    return notRead(name, "stored in strips too large to take a band of them");
+  return sizeBand(planes_, stripBytes_ * static_cast<std::size_t>(samples), line_,
+                  planeLine_ * static_cast<std::size_t>(samples), "strips", name);
+}
+
+const unsigned char* PlaneRows::row(TIFF* tif, std::uint32_t r) {
+  const std::uint32_t top = r / rowsPerStrip_ * rowsPerStrip_;
+  if (top != bandTop_) {
+    bandTop_ = UINT32_MAX;
+    const std::size_t need = planeLine_ * std::min(rowsPerStrip_, height_ - top);
+    for (int s = 0; s < samples_; ++s) {
+      unsigned char* plane = planes_.data() + static_cast<std::size_t>(s) * stripBytes_;
+      const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, static_cast<std::uint16_t>(s)),
+                                                plane, static_cast<tmsize_t>(stripBytes_));
+      if (got < 0 || static_cast<std::size_t>(got) < need) {
+        if (firstError().empty()) firstError() = "a strip holds fewer rows than the image says";
+        return nullptr;
+      }
+    }
+    bandTop_ = top;
+  }
+  const std::size_t at = static_cast<std::size_t>(r - top) * planeLine_;
+  const auto bytes = static_cast<std::size_t>(bytes_);
+  for (std::size_t i = 0; i < width_; ++i)
+    for (int s = 0; s < samples_; ++s)
+      std::memcpy(line_.data() + (i * static_cast<std::size_t>(samples_) + static_cast<std::size_t>(s)) * bytes,
+                  planes_.data() + static_cast<std::size_t>(s) * stripBytes_ + at + i * bytes, bytes);
+  return line_.data();
 }
 
 Resolution resolutionOf(TIFF* tif) {
@@ -272,8 +349,8 @@ Status readTiff(FILE* in, const char* name, Channel channel, Image& image) {
   }
   if (samples > 16) return notRead(name, "of more than 16 samples per pixel");
   if (format != SAMPLEFORMAT_UINT) return notRead(name, "of samples that are no unsigned integers");
-  if (samples > 1 && planar != PLANARCONFIG_CONTIG)
-    return notRead(name, "stored in separate colour planes");
+  const bool separate = samples > 1 && planar == PLANARCONFIG_SEPARATE;
+  if (separate && TIFFIsTiled(tif)) return notRead(name, "stored in tiles of separate colour planes");
 
   Status status = checkSize(width, height, name);
   if (status != ok) return status;
@@ -289,9 +366,13 @@ Status readTiff(FILE* in, const char* name, Channel channel, Image& image) {
 
   const bool tiled = TIFFIsTiled(tif) != 0;
   TileRows tiles;
+  PlaneRows planes;
   std::vector<unsigned char> line;
   if (tiled) {
     status = tiles.start(tif, name, width, samples * bits);
+    if (status != ok) return status;
+  } else if (separate) {
+    status = planes.start(tif, name, width, height, samples, bits);
     if (status != ok) return status;
   } else {
     const tmsize_t lineSize = TIFFScanlineSize(tif);
@@ -306,6 +387,7 @@ Status readTiff(FILE* in, const char* name, Channel channel, Image& image) {
   for (std::uint32_t r = 0; r < height; ++r) {
     const unsigned char* raw = nullptr;
     if (tiled) raw = tiles.row(tif, r);
+    else if (separate) raw = planes.row(tif, r);
     else if (TIFFReadScanline(tif, line.data(), r, 0) >= 0) raw = line.data();
     if (raw == nullptr || !firstError().empty()) return libraryFailure(name);
     d.row(raw, image.width, decoded.data());

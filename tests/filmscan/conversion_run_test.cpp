@@ -26,6 +26,7 @@ struct Kind {
   bool whiteIsZero = false;
   bool interlaced = false;
   int tile = 0;  // TIFF tiles of tile x tile pixels, on a 40 x 35 image
+  bool planes = false;  // TIFF samples in separate planes
 };
 
 void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
@@ -63,6 +64,9 @@ const std::vector<Kind> kKinds = {
     {"TiffRgb16LzwTiled", Format::tiff, Layout::rgb, 16, 5, false, false, 16},
     {"TiffGrey4Tiled", Format::tiff, Layout::grey, 4, 1, false, false, 16},
     {"TiffPalette8Tiled", Format::tiff, Layout::palette, 8, 1, false, false, 32},
+    {"TiffRgb16Planes", Format::tiff, Layout::rgb, 16, 1, false, false, 0, true},
+    {"TiffRgba8PlanesLzw", Format::tiff, Layout::rgba, 8, 5, false, false, 0, true},
+    {"TiffGreyAlpha16Planes", Format::tiff, Layout::greyAlpha, 16, 1, false, false, 0, true},
     {"PngGrey1", Format::png, Layout::grey, 1},
     {"PngGrey2", Format::png, Layout::grey, 2},
     {"PngGrey4", Format::png, Layout::grey, 4},
@@ -102,6 +106,7 @@ TEST_P(EveryKind, RawHoldsTheIndependentConversion) {
   layout.whiteIsZero = k.whiteIsZero;
   layout.interlaced = k.interlaced;
   layout.tile = k.tile;
+  layout.planes = k.planes;
   if (k.colour == Layout::palette) testimages::fillPalette(layout, k.bits, k.format == Format::tiff ? 16 : 8, 31u);
   testsupport::TempDir dir;
   const std::string name = k.format == Format::tiff ? "scan.tif" : "scan.png";

@@ -66,7 +66,7 @@ bool writeTiff(const std::string& path, const Pixels& p, const Layout& l) {
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(p.bits));
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(p.samples));
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, l.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(l.compression));
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2u);  // several strips
   if (l.jpeg) {
@@ -97,7 +97,20 @@ bool writeTiff(const std::string& path, const Pixels& p, const Layout& l) {
   std::memcpy(&first, &one, 1);
   std::vector<std::vector<unsigned char>> rows;
   for (int r = 0; r < p.height; ++r) rows.push_back(packRow(p, r, first == 0));
-  if (l.tile == 0) {
+  if (l.planes) {
+    // Plane by plane: every row of the first sample, then of the next.
+    const std::size_t bytes = static_cast<std::size_t>(p.bits / 8);
+    for (int s = 0; s < p.samples; ++s)
+      for (int r = 0; r < p.height; ++r) {
+        const std::vector<unsigned char>& row = rows[static_cast<std::size_t>(r)];
+        std::vector<unsigned char> plane;
+        for (int i = 0; i < p.width; ++i) {
+          const std::size_t at = (static_cast<std::size_t>(i * p.samples + s)) * bytes;
+          plane.insert(plane.end(), row.begin() + static_cast<long>(at), row.begin() + static_cast<long>(at + bytes));
+        }
+        ok = ok && TIFFWriteScanline(tif, plane.data(), static_cast<std::uint32_t>(r), static_cast<std::uint16_t>(s)) == 1;
+      }
+  } else if (l.tile == 0) {
     for (int r = 0; r < p.height; ++r)
       ok = ok && TIFFWriteScanline(tif, rows[static_cast<std::size_t>(r)].data(), static_cast<std::uint32_t>(r), 0) == 1;
   } else {
@@ -275,11 +288,15 @@ std::string handPng(std::uint32_t width, std::uint32_t height, int bitDepth, int
   return png;
 }
 
+std::uint32_t handTiffDataAt(std::size_t entries) {
+  return 8 + 2 + 12 * static_cast<std::uint32_t>(entries) + 4;
+}
+
 std::string handTiff(const std::vector<Entry>& entries, const std::string& data) {
   std::string s = "II";
   put16(s, 42);
   put32(s, 8);
-  const std::uint32_t dataAt = 8 + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+  const std::uint32_t dataAt = handTiffDataAt(entries.size());
   put16(s, static_cast<std::uint32_t>(entries.size()));
   for (const Entry& e : entries) {
     put16(s, e.tag);

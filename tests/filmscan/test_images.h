@@ -39,6 +39,7 @@ struct Layout {
   int compression = 1;       // TIFF Compression tag (1 none, 5 LZW, 8 deflate)
   bool jpeg = false;         // TIFF RGB stored as JPEG-compressed YCbCr (lossy)
   int tile = 0;              // TIFF tiles of tile x tile pixels (a multiple of 16), 0 strips
+  bool planes = false;       // TIFF samples in separate planes (8 or 16 bits, strips)
   // Palette entries r, g, b (16-bit for TIFF, 8-bit for PNG), 2^bits each.
   std::vector<std::uint32_t> entries[3];
   // Resolution: TIFF unit 0 (no tags), 1 none, 2 inch, 3 cm; PNG unit 0
@@ -73,6 +74,8 @@ struct Entry {
 };
 constexpr std::uint32_t kData = 0xffffffffu;
 std::string handTiff(const std::vector<Entry>& entries, const std::string& data);
+// Where handTiff puts the data behind a directory of `entries` entries.
+std::uint32_t handTiffDataAt(std::size_t entries);
 
 // The entries of a plain uncompressed 8-bit grey image of width x height in
 // one strip of `stripBytes` bytes.

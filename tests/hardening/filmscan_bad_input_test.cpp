@@ -82,6 +82,27 @@ std::string tiled(std::uint32_t side, std::uint32_t offset, std::uint32_t tileBy
   return handTiff(entries, tile);
 }
 
+// A 3 x 2 RGB image in separate planes: three strips of the given byte
+// counts, their tables and pixels behind the directory. `strips` entries
+// in the tables (3 for a sound file); plane s holds 0x01 + 16 s onwards.
+std::string planes(std::uint32_t strips, const std::vector<std::uint32_t>& counts) {
+  const std::size_t n = 11;
+  const std::uint32_t at = testimages::handTiffDataAt(n);
+  const std::uint32_t pixels = at + 24;
+  const std::vector<Entry> entries = {{256, 4, 1, 3},      {257, 4, 1, 2},     {258, 3, 1, 8},
+                                      {259, 3, 1, 1},      {262, 3, 1, 2},     {273, 4, strips, at},
+                                      {277, 3, 1, 3},      {278, 4, 1, 2},     {279, 4, strips, at + 12},
+                                      {284, 3, 1, 2},      {296, 3, 1, 2}};
+  std::string data;
+  auto put = [&](std::uint32_t v) {
+    for (int b = 0; b < 4; ++b) data.push_back(static_cast<char>((v >> (8 * b)) & 0xff));
+  };
+  for (std::uint32_t s = 0; s < 3; ++s) put(pixels + 6 * s);
+  for (std::uint32_t c : counts) put(c);
+  data += std::string("\x01\x02\x03\x04\x05\x06" "\x11\x12\x13\x14\x15\x16" "\x21\x22\x23\x24\x25\x26", 18);
+  return handTiff(entries, data);
+}
+
 std::vector<BadImage> cases() {
   const std::string tooLarge = "more than 30000 a side or 268435456 in all: scan at a lower resolution";
   return {
@@ -127,6 +148,16 @@ std::vector<BadImage> cases() {
       {"TiledOfTilesOfNoSize", tiled(0, kData, 256), -3},
       {"TiledWithTilePastTheEnd", tiled(16, 100000, 256), -3, "Image scan cannot be read, libtiff reports: "},
       {"TiledWithTileShorterThanItsBytes", tiled(16, kData, 100), -3,
+       "Image scan cannot be read, libtiff reports: "},
+      {"PlanesAreRead", planes(3, {6, 6, 6}), 0, "values written : 17 to 22\n", {"-channel", "green"}},
+      // libtiff mends strip tables that do not fit the image from its size:
+      // a table of one entry for three planes reads the other two from
+      // where libtiff guesses them, with no error.
+      {"PlanesWithAStripTableTooShort", planes(1, {6, 6, 6}), 0, "rawgrid out.raw -res 3 2\n",
+       {"-channel", "green"}},
+      {"PlanesWithAStripCountTooSmall", planes(3, {6, 6, 2}), 0, "values written : 33 to 38\n",
+       {"-channel", "blue"}},
+      {"PlanesWithTheLastPlaneCut", planes(3, {6, 6, 6}).substr(0, testimages::handTiffDataAt(11) + 24 + 14), -3,
        "Image scan cannot be read, libtiff reports: "},
       {"PngWiderThanTheLimit", handPng(30001, 1, 8, 0, pngRows(1, 30001)), -4,
        "Image scan is 30001 x 1 pixels, " + tooLarge},
