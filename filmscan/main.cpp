@@ -116,8 +116,11 @@ Settings readOptions(int argc, char** argv) {
       p.pressure = walk.realValue("entered invalid pressure of a patch (a number)\n");
       if (!std::isfinite(p.pressure)) refuse("entered invalid pressure of a patch (a finite number)\n");
       s.patches.push_back(p);
-    } else {
+    } else if (walk.current()[0] == '-') {
       refuse(std::string("unknown option ") + walk.current() + ": the options are listed below\n");
+    } else {
+      refuse(std::string("unexpected argument ") + walk.current() +
+             ": one image is read at a time, named first\n");
     }
   }
   if (!outputGiven && s.patches.empty()) s.output = rawNameFor(s.input);

@@ -214,6 +214,8 @@ void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<Refusal> kRefusals = {
     {"UnknownOption", {"-scale", "2"}, -1, "unknown option -scale: the options are listed below\n"},
+    {"SecondImage", {"other.tif"}, -1,
+     "unexpected argument other.tif: one image is read at a time, named first\n"},
     {"MissingValue", {"-o"}, -1, "option -o is missing its value: give it as shown below\n"},
     {"ValueThatIsAnOption", {"-crop", "1", "2", "-invert", "2"}, -1,
      "option -crop is missing its value (-invert is an option): give it as shown below\n"},
