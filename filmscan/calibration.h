@@ -1,0 +1,50 @@
+// The calibration of rawgrid, p = (256 - mean) * slope + intercept, fitted
+// by least squares to the mean values of stains pressed at known pressures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "image.h"
+#include "raster.h"
+
+namespace filmscan {
+
+struct Patch {
+  Rect rect;
+  double pressure = 0.0;
+};
+
+struct PatchValue {
+  double mean = 0.0;  // of the 8-bit values inside the rectangle
+  double sd = 0.0;    // their standard deviation (over all of its pixels, divided by n)
+};
+
+// Precondition: insideImage(rect, image.width, image.height).
+PatchValue measurePatch(const Image& image, const Rect& rect);
+
+// A fit whose largest residual is above this share of the pressure range
+// is reported as nonlinear.
+constexpr double kNonlinearShare = 0.05;
+
+struct Fit {
+  double slope = 0.0;
+  double intercept = 0.0;
+  double r2 = 0.0;           // NaN when all pressures are equal
+  std::vector<double> fitted;    // (256 - mean) * slope + intercept per patch
+  std::vector<double> residual;  // pressure - fitted
+  std::size_t largestAt = 0;     // the patch of the largest |residual|
+  bool nonlinear = false;
+};
+
+// The least-squares line through x = 256 - mean, y = pressure: slope
+// Sxy / Sxx over the deviations from the means, intercept ybar - slope xbar.
+// False (the fit left untouched) when fewer than two means are distinct.
+bool fitCalibration(const std::vector<double>& means, const std::vector<double>& pressures, Fit& fit);
+
+// `v` in the fewest significant digits that read back as `v` through
+// strtod, within the 19 characters that rawgrid takes for a value; when no
+// exact form is that short, the closest that is.
+std::string optionNumber(double v);
+
+}  // namespace filmscan

@@ -1,0 +1,62 @@
+#include "channel.h"
+
+#include <cstring>
+
+namespace filmscan {
+namespace {
+
+struct Named {
+  const char* name;
+  Channel channel;
+};
+constexpr Named kChannels[] = {{"grey", Channel::grey},
+                               {"red", Channel::red},
+                               {"green", Channel::green},
+                               {"blue", Channel::blue},
+                               {"luminance", Channel::luminance}};
+
+}  // namespace
+
+bool parseChannel(const char* name, Channel& channel) {
+  for (const Named& n : kChannels) {
+    if (std::strcmp(n.name, name) == 0) {
+      channel = n.channel;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* channelName(Channel channel) {
+  for (const Named& n : kChannels)
+    if (n.channel == channel) return n.name;
+  return "";
+}
+
+std::uint8_t to8(std::uint32_t v16) {
+  return static_cast<std::uint8_t>((v16 * 255u + 32767u) / 65535u);
+}
+
+Channel effectiveChannel(bool colour, Channel asked) {
+  if (!colour) return Channel::grey;
+  return asked == Channel::grey ? Channel::luminance : asked;
+}
+
+void convertRow(const RowLayout& layout, const std::uint16_t* row, int width, Channel channel,
+                std::uint8_t* out) {
+  const Channel use = effectiveChannel(layout.colour, channel);
+  const int step = layout.samples;
+  // The sample offset of a single-sample choice.
+  const int pick = use == Channel::green ? 1 : use == Channel::blue ? 2 : 0;
+  for (int i = 0; i < width; ++i) {
+    const std::uint16_t* px = row + static_cast<long>(i) * step;
+    std::uint32_t v = 0;
+    if (use == Channel::luminance)
+      v = (2126u * px[0] + 7152u * px[1] + 722u * px[2] + 5000u) / 10000u;
+    else
+      v = px[pick];
+    out[i] = layout.bits == 16 ? to8(v) : static_cast<std::uint8_t>(v);
+  }
+}
+
+}  // namespace filmscan

@@ -1,0 +1,56 @@
+// The scanned image as filmscan uses it: one 8-bit value per pixel, rows from
+// the top down, with what the file said about itself.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "channel.h"
+#include "status.h"
+
+namespace filmscan {
+
+// Limits checked on the header, before any pixel buffer is allocated.
+constexpr std::uint64_t kMaxSide = 30000;
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+// The resolution the file records. `unit` none: nothing recorded (or only
+// an aspect ratio without a physical unit).
+struct Resolution {
+  enum Unit { none, inch, centimetre, metre } unit = none;
+  double x = 0.0;  // pixels per unit along x
+  double y = 0.0;  // pixels per unit along y
+};
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  const char* format = "";  // "TIFF" or "PNG"
+  std::string kind;         // "grey", "grey with alpha", "RGB", "RGBA", "palette", ...
+  int bits = 0;             // bits per sample as stored
+  bool colour = false;      // the value was picked from colour samples
+  Resolution resolution;
+  std::vector<std::uint8_t> value;  // width * height, row 0 the top row
+};
+
+// Refuses a header size before its pixels are allocated: prints one line
+// and returns unreadableImage for a side of 0, imageTooLarge for a side
+// above kMaxSide or more than kMaxPixels in all; ok otherwise.
+Status checkSize(std::uint64_t width, std::uint64_t height, const char* name);
+
+// Sizes image.value for the image's pixels; a failed allocation prints
+// "Not enough memory ..." and returns imageTooLarge.
+Status allocatePixels(Image& image, const char* name);
+
+// Reads a TIFF (first page) or PNG from `in` (at its start), taking each
+// pixel's value through `channel` (see convertRow). The kind is told by the
+// file's first bytes, not its name. A failure prints one line naming `name`
+// and the library's reason and returns its status; libtiff's and libpng's
+// warnings are dropped. `in` stays open and owned by the caller.
+Status readImage(FILE* in, const char* name, Channel channel, Image& image);
+Status readTiff(FILE* in, const char* name, Channel channel, Image& image);
+Status readPng(FILE* in, const char* name, Channel channel, Image& image);
+
+}  // namespace filmscan

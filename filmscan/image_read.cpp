@@ -1,0 +1,60 @@
+// What the TIFF and PNG readers share: the size limits, the pixel buffer and
+// telling the two kinds apart by their first bytes.
+#include <cstring>
+#include <new>
+
+#include "image.h"
+
+namespace filmscan {
+
+Status checkSize(std::uint64_t width, std::uint64_t height, const char* name) {
+  const auto w = static_cast<unsigned long long>(width);
+  const auto h = static_cast<unsigned long long>(height);
+  if (width == 0 || height == 0) {
+    std::printf("Image %s has no pixels (%llu x %llu): scan it again and save the whole scan\n",
+                name, w, h);
+    return unreadableImage;
+  }
+  // Both sides are at most kMaxSide here, so the product cannot overflow.
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+    std::printf("Image %s is %llu x %llu pixels, more than %llu a side or %llu in all: "
+                "scan at a lower resolution or a smaller area\n",
+                name, w, h, static_cast<unsigned long long>(kMaxSide),
+                static_cast<unsigned long long>(kMaxPixels));
+    return imageTooLarge;
+  }
+  return ok;
+}
+
+Status allocatePixels(Image& image, const char* name) {
+  const std::size_t count =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  try {
+    image.value.assign(count, 0);
+  } catch (const std::bad_alloc&) {
+    std::printf("Not enough memory for image %s of %d x %d pixels: crop it in the scanner\n", name,
+                image.width, image.height);
+    return imageTooLarge;
+  }
+  return ok;
+}
+
+Status readImage(FILE* in, const char* name, Channel channel, Image& image) {
+  unsigned char head[8] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, in);
+  std::rewind(in);
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (got == sizeof head && std::memcmp(head, kPng, sizeof kPng) == 0)
+    return readPng(in, name, channel, image);
+  const bool little = head[0] == 'I' && head[1] == 'I' && head[3] == 0 && (head[2] == 42 || head[2] == 43);
+  const bool big = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
+  if (got >= 4 && (little || big)) return readTiff(in, name, channel, image);
+  if (std::ferror(in)) {
+    std::printf("Failure reading file %s: check the disk and read it again\n", name);
+    return unreadableImage;
+  }
+  std::printf("File %s is neither a TIFF nor a PNG image: save the scan as TIFF or PNG\n", name);
+  return unreadableImage;
+}
+
+}  // namespace filmscan

@@ -1,0 +1,44 @@
+// From the image's values to the raw file that rawgrid reads: the part
+// kept, the values turned over, and the file written whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image.h"
+#include "status.h"
+
+namespace filmscan {
+
+// A rectangle of pixels counted from the image's top-left corner.
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+};
+
+// True when `r` (w and h at least 1) lies inside a width x height image.
+bool insideImage(const Rect& r, int width, int height);
+
+// Replaces every value v by 255 - v.
+void invertValues(Image& image);
+
+// The bytes of `r` row by row from its top row down, as rawgrid reads them.
+// Precondition: insideImage(r, image.width, image.height).
+std::vector<std::uint8_t> cropBytes(const Image& image, const Rect& r);
+
+// The default raw name: `input` with its extension (the part behind the
+// last '.' after the last '/') replaced by ".raw", or ".raw" appended.
+std::string rawNameFor(const std::string& input);
+
+// Writes `bytes` to `path` so that the file is either the whole new raw or
+// what it was before: into a temporary file of the same folder, renamed
+// over `path` only once written and closed. A device or pipe (not a regular
+// file) is written directly. Refuses a path that is the input (same device
+// and inode) or a folder. Prints one line on failure and returns
+// openFailure or writeFailure.
+Status writeRaw(const std::string& path, const char* input, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace filmscan

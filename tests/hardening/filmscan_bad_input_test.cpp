@@ -1,0 +1,283 @@
+// Bad images against filmscan, as a user or a broken scanner would give
+// them: empty, foreign and damaged files, files cut at every byte, headers
+// with huge or zero sizes, strip tables that point past the data. Every run
+// must end by itself with one of filmscan's statuses and its line, with
+// nothing on standard error (where the sanitizers report), and must leave
+// the input as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run.h"
+#include "test_images.h"
+
+namespace {
+
+using testimages::Entry;
+using testimages::handPng;
+using testimages::handTiff;
+using testimages::kData;
+
+// filmscan's statuses and a part of the last line each one prints (any one
+// of the alternatives).
+const std::map<int, std::vector<std::string>> kLastLines = {
+    {0, {"rawgrid "}},
+    {-1, {"  -patch "}},
+    {-3, {"cannot be read, libtiff reports: ", "cannot be read, libpng reports: ",
+          "is neither a TIFF nor a PNG image", ", which is not read: ", " has no pixels "}},
+    {-4, {"more than 30000 a side", "Not enough memory "}},
+    {-5, {" reaches outside the "}},
+    {-6, {"fewer than two"}},
+    {-13, {"Failure opening file "}},
+    {-15, {"Failure writing file "}}};
+
+struct BadImage {
+  std::string name;
+  std::string content;       // the file "scan" holds
+  int status;
+  std::string message = "";  // printed with that status
+  std::vector<std::string> more = {};  // options behind "scan"
+};
+
+void PrintTo(const BadImage& c, std::ostream* os) { *os << c.name; }
+
+// The grey entries with the tag `tag` set to `value` (or added).
+std::vector<Entry> greyWith(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value,
+                            std::uint32_t width = 3, std::uint32_t height = 2) {
+  std::vector<Entry> entries = testimages::greyEntries(width, height, width * height);
+  for (Entry& e : entries)
+    if (e.tag == tag) {
+      e = {tag, type, count, value};
+      return entries;
+    }
+  entries.push_back({tag, type, count, value});
+  return entries;
+}
+
+const std::string kSix = "\x10\x20\x30\x40\x50\x60";
+
+std::string pngRows(int rows, int bytesPerRow) {
+  std::string s;
+  for (int r = 0; r < rows; ++r) s += '\0' + std::string(static_cast<std::size_t>(bytesPerRow), '\x80');
+  return s;
+}
+
+// A 3 x 2 grey image in one 16 x 16 tile of `tileBytes` bytes, with tile
+// sides `side`.
+std::string tiled(std::uint32_t side, std::uint32_t offset, std::uint32_t tileBytes) {
+  const std::vector<Entry> entries = {{256, 4, 1, 3},      {257, 4, 1, 2},      {258, 3, 1, 8},
+                                      {259, 3, 1, 1},      {262, 3, 1, 1},      {277, 3, 1, 1},
+                                      {322, 4, 1, side},   {323, 4, 1, side},   {324, 4, 1, offset},
+                                      {325, 4, 1, tileBytes}};
+  std::string tile(256, '\x40');
+  tile[0] = '\x10';
+  return handTiff(entries, tile);
+}
+
+// A 3 x 2 RGB image in separate planes: three strips of the given byte
+// counts, their tables and pixels behind the directory. `strips` entries
+// in the tables (3 for a sound file); plane s holds 0x01 + 16 s onwards.
+std::string planes(std::uint32_t strips, const std::vector<std::uint32_t>& counts) {
+  const std::size_t n = 11;
+  const std::uint32_t at = testimages::handTiffDataAt(n);
+  const std::uint32_t pixels = at + 24;
+  const std::vector<Entry> entries = {{256, 4, 1, 3},      {257, 4, 1, 2},     {258, 3, 1, 8},
+                                      {259, 3, 1, 1},      {262, 3, 1, 2},     {273, 4, strips, at},
+                                      {277, 3, 1, 3},      {278, 4, 1, 2},     {279, 4, strips, at + 12},
+                                      {284, 3, 1, 2},      {296, 3, 1, 2}};
+  std::string data;
+  auto put = [&](std::uint32_t v) {
+    for (int b = 0; b < 4; ++b) data.push_back(static_cast<char>((v >> (8 * b)) & 0xff));
+  };
+  for (std::uint32_t s = 0; s < 3; ++s) put(pixels + 6 * s);
+  for (std::uint32_t c : counts) put(c);
+  data += std::string("\x01\x02\x03\x04\x05\x06" "\x11\x12\x13\x14\x15\x16" "\x21\x22\x23\x24\x25\x26", 18);
+  return handTiff(entries, data);
+}
+
+std::vector<BadImage> cases() {
+  const std::string tooLarge = "more than 30000 a side or 268435456 in all: scan at a lower resolution";
+  return {
+      {"Empty", "", -3, "File scan is neither a TIFF nor a PNG image: save the scan as TIFF or PNG\n"},
+      {"Text", "P5 3 2 255\n", -3, "is neither a TIFF nor a PNG image"},
+      {"TiffHeaderOnly", std::string("II*\0", 4), -3, "Image scan cannot be read, libtiff reports: "},
+      {"TiffDirectoryPastTheEnd", std::string("II*\0\xff\xff\0\0", 8), -3,
+       "Image scan cannot be read, libtiff reports: "},
+      {"PngSignatureOnly", "\x89PNG\r\n\x1a\n", -3, "Image scan cannot be read, libpng reports: "},
+      {"HandTiffIsRead", handTiff(testimages::greyEntries(3, 2, 6), kSix), 0, "values written : 16 to 96\n"},
+      {"TiffWiderThanTheLimit", handTiff(greyWith(256, 4, 1, 30001), kSix), -4,
+       "Image scan is 30001 x 2 pixels, " + tooLarge},
+      {"TiffOfTheLargestWidth", handTiff(greyWith(256, 4, 1, 0xfffffffeu), kSix), -4,
+       "Image scan is 4294967294 x 2 pixels, " + tooLarge},
+      {"TiffOfTooManyPixels", handTiff(greyWith(257, 4, 1, 16385, 16384), kSix), -4,
+       "Image scan is 16384 x 16385 pixels, " + tooLarge},
+      {"TiffOfZeroHeight", handTiff(greyWith(257, 4, 1, 0), kSix), -3},
+      // libtiff mends a byte count past the end of the file from the file's size.
+      {"TiffStripLongerThanTheFile", handTiff(greyWith(279, 4, 1, 100000), kSix), 0,
+       "values written : 16 to 96\n"},
+      {"TiffStripPastTheEnd", handTiff(greyWith(273, 4, 1, 5000), kSix), -3,
+       "Image scan cannot be read, libtiff reports: "},
+      // A byte count of 0 is estimated from the file, as libtiff does.
+      {"TiffStripOfNoBytes", handTiff(greyWith(279, 4, 1, 0), kSix), 0, "values written : 16 to 96\n"},
+      // One strip of one row each, but the table holds one entry for two rows.
+      {"TiffFewerStripsThanRows", handTiff(greyWith(278, 4, 1, 1), kSix), -3,
+       "libtiff reports: TIFFFillStrip: Invalid strip byte count 0, strip 1"},
+      {"TiffStripTableOfMillionsOfEntries", handTiff(greyWith(273, 4, 4000000, 8), kSix), -3,
+       "Image scan cannot be read, libtiff reports: "},
+      {"TiffOfManySamplesPerPixel", handTiff(greyWith(277, 3, 1, 65535), kSix), -3,
+       "Image scan is of more than 16 samples per pixel, which is not read: "},
+      {"TiffOf64BitSamples", handTiff(greyWith(258, 3, 1, 64), kSix), -3,
+       "Image scan is grey of an odd bit depth, which is not read: "},
+      {"TiffWithoutColourKind", handTiff([] {
+         std::vector<Entry> e = testimages::greyEntries(3, 2, 6);
+         e.erase(e.begin() + 4);
+         return e;
+       }(), kSix), -3, "Image scan is an image without a colour kind"},
+      {"TiffOfUnknownCompression", handTiff(greyWith(259, 3, 1, 60000), kSix), -3},
+      {"TiffLzwOfGarbage", handTiff(greyWith(259, 3, 1, 5), kSix), -3},
+      {"TiledIsRead", tiled(16, kData, 256), 0, "values written : 16 to 64\n"},
+      {"TiledOfHugeTiles", tiled(1u << 30, kData, 256), -3},
+      {"TiledOfTilesOfNoSize", tiled(0, kData, 256), -3},
+      {"TiledWithTilePastTheEnd", tiled(16, 100000, 256), -3, "Image scan cannot be read, libtiff reports: "},
+      {"TiledWithTileShorterThanItsBytes", tiled(16, kData, 100), -3,
+       "Image scan cannot be read, libtiff reports: "},
+      {"PlanesAreRead", planes(3, {6, 6, 6}), 0, "values written : 17 to 22\n", {"-channel", "green"}},
+      // libtiff mends strip tables that do not fit the image from its size:
+      // a table of one entry for three planes reads the other two from
+      // where libtiff guesses them, with no error.
+      {"PlanesWithAStripTableTooShort", planes(1, {6, 6, 6}), 0, "rawgrid out.raw -res 3 2\n",
+       {"-channel", "green"}},
+      {"PlanesWithAStripCountTooSmall", planes(3, {6, 6, 2}), 0, "values written : 33 to 38\n",
+       {"-channel", "blue"}},
+      {"PlanesWithTheLastPlaneCut", planes(3, {6, 6, 6}).substr(0, testimages::handTiffDataAt(11) + 24 + 14), -3,
+       "Image scan cannot be read, libtiff reports: "},
+      {"PngWiderThanTheLimit", handPng(30001, 1, 8, 0, pngRows(1, 30001)), -4,
+       "Image scan is 30001 x 1 pixels, " + tooLarge},
+      {"PngOfTheLargestWidth", handPng(0x7fffffffu, 1, 8, 0, pngRows(1, 1)), -4,
+       "Image scan is 2147483647 x 1 pixels, " + tooLarge},
+      {"PngOfTooManyPixels", handPng(16385, 16384, 8, 0, pngRows(1, 10)), -4,
+       "Image scan is 16385 x 16384 pixels, " + tooLarge},
+      {"PngOfZeroWidth", handPng(0, 1, 8, 0, ""), -3, "Image scan cannot be read, libpng reports: "},
+      {"PngOfFewerRowsThanItsHeight", handPng(4, 3, 8, 0, pngRows(2, 4)), -3,
+       "Image scan cannot be read, libpng reports: "},
+      {"PngOfAnOddBitDepth", handPng(4, 3, 7, 0, pngRows(3, 4)), -3},
+      {"PngOfAnUnknownColourType", handPng(4, 3, 8, 5, pngRows(3, 4)), -3},
+      {"PngPaletteWithoutPalette", handPng(4, 3, 8, 3, pngRows(3, 4)), -3},
+      {"PngOfBadFilterBytes", handPng(4, 1, 8, 0, "\x09\x01\x02\x03\x04"), -3},
+      {"ValidPngIsRead", handPng(4, 3, 8, 0, pngRows(3, 4)), 0, "values written : 128 to 128\n"},
+      {"OutputIsTheInput", handPng(4, 3, 8, 0, pngRows(3, 4)), -13, "Failure opening file ./scan\n",
+       {"-o", "./scan"}},
+      {"OutputOnAFullDisk", handPng(4, 3, 8, 0, pngRows(3, 4)), -15, "Failure writing file /dev/full",
+       {"-o", "/dev/full"}},
+  };
+}
+
+// Runs filmscan on `content` and checks what every bad input must show.
+testsupport::RunResult runOn(const std::string& content, const std::vector<std::string>& more) {
+  testsupport::TempDir dir;
+  dir.write("scan", content);
+  std::vector<std::string> args{"scan", "-o", "out.raw"};
+  args.insert(args.end(), more.begin(), more.end());
+  testsupport::RunResult r = testsupport::run(FILMSCAN_EXE, args, dir.path(), "", 60);
+  EXPECT_FALSE(r.signaled) << "ended by a signal or a timeout";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("scan"), content) << "the input changed";
+  const auto line = kLastLines.find(r.status);
+  if (line == kLastLines.end()) {
+    ADD_FAILURE() << "status " << r.status << " is none of filmscan's\n" << r.out;
+  } else {
+    bool found = false;
+    for (const std::string& part : line->second) found = found || r.out.find(part) != std::string::npos;
+    EXPECT_TRUE(found) << r.out;
+  }
+  if (r.status != 0 && r.status != -15) {
+    EXPECT_FALSE(dir.exists("out.raw")) << "a failed run left a raw";
+  }
+  return r;
+}
+
+class FilmscanBadImage : public ::testing::TestWithParam<BadImage> {};
+
+TEST_P(FilmscanBadImage, EndsWithItsStatusAndLine) {
+  const BadImage& c = GetParam();
+  const testsupport::RunResult r = runOn(c.content, c.more);
+  EXPECT_EQ(r.status, c.status) << r.out;
+  EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilmscanBadImage, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<BadImage>& p) { return p.param.name; });
+
+// A header within the limits whose pixels do not fit the memory there is:
+// one line and -4, never an abort. Plain build only: the sanitizers'
+// operator new reports a failed allocation instead of throwing.
+TEST(FilmscanBadImage, ThatDoesNotFitTheMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' operator new reports a failed allocation instead of throwing";
+#else
+  testsupport::RunOptions small;
+  small.addressSpaceBytes = 200L << 20;
+  for (const std::string& image : {handPng(16384, 16384, 8, 0, pngRows(1, 16384)),
+                                   handTiff(greyWith(257, 4, 1, 16384, 16384), kSix)}) {
+    testsupport::TempDir dir;
+    dir.write("scan", image);
+    const testsupport::RunResult r = testsupport::run(FILMSCAN_EXE, {"scan"}, dir.path(), "", 60, small);
+    EXPECT_FALSE(r.signaled);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, -4) << r.out;
+    EXPECT_NE(r.out.find("Not enough memory for image scan of 16384 x 16384 pixels: crop it in the scanner\n"),
+              std::string::npos)
+        << r.out;
+  }
+#endif
+}
+
+// Real images of several kinds cut behind every byte: each cut file ends
+// with a status of the list, never a crash; the whole file converts.
+std::string written(const testimages::Layout& layout, int samples, int bits) {
+  testsupport::TempDir dir;
+  const testimages::Pixels p = testimages::pattern(7, 5, samples, bits, 5u);
+  if (!testimages::write(dir.file("image"), p, layout)) return "";
+  return dir.read("image");
+}
+
+TEST(FilmscanCutImage, EveryCutEndsWithAStatusOfTheList) {
+  testimages::Layout lzw;
+  lzw.colour = testimages::Layout::rgb;
+  lzw.compression = 5;
+  testimages::Layout deflate = lzw;
+  deflate.compression = 8;
+  testimages::Layout png;
+  png.format = testimages::Format::png;
+  png.colour = testimages::Layout::rgba;
+  testimages::Layout interlaced = png;
+  interlaced.interlaced = true;
+  const std::vector<std::pair<std::string, std::string>> images = {
+      {"TiffRgb16Lzw", written(lzw, 3, 16)},
+      {"TiffRgb8Deflate", written(deflate, 3, 8)},
+      {"PngRgba16", written(png, 4, 16)},
+      {"PngRgba8Interlaced", written(interlaced, 4, 8)}};
+  for (const auto& [name, bytes] : images) {
+    ASSERT_FALSE(bytes.empty()) << name;
+    std::map<int, int> statuses;
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+      SCOPED_TRACE(name + " cut at " + std::to_string(cut) + " of " + std::to_string(bytes.size()));
+      ++statuses[runOn(bytes.substr(0, cut), {}).status];
+      if (HasFailure()) return;
+    }
+    EXPECT_EQ(runOn(bytes, {}).status, 0) << name;
+    std::printf("%s: %zu cuts,", name.c_str(), bytes.size() + 1);
+    for (const auto& [status, count] : statuses) std::printf(" %d x status %d", count, status);
+    std::printf("\n");
+  }
+}
+
+}  // namespace

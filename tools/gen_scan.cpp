@@ -1,0 +1,158 @@
+// Writes a synthetic colour scan of pressure film as a flatbed scanner
+// saves it (16-bit RGB TIFF or PNG at a stated dpi): either a film whose
+// green channel is a given raw 8-bit scan, or a calibration sheet of round
+// stains pressed at known pressures. The same arguments give the same bytes.
+//
+// Usage: gen_scan <out.tif|out.png> (-from <film.raw> <width> <height> | -calibration)
+//                 [-dpi <d>] [-bits 8|16]
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "scanimage.h"
+
+namespace {
+
+[[noreturn]] void usage() {
+  frame::printUsage(
+      "Writes a synthetic colour scan of pressure film (TIFF or PNG, by the name's ending)\n",
+      "Usage: gen_scan [output file (.tif or .png)] [OPTIONS]\n",
+      {"  -from <raw file width height (int)>\t= the film: its green channel is this raw 8-bit scan\n",
+       "  -calibration\t\t\t\t= the calibration sheet: six stains pressed at known pressures\n",
+       "  -dpi <dots per inch (double)>\t\t= resolution recorded in the file; default '50.8' (0.5 mm)\n",
+       "  -bits <8 or 16 (int)>\t\t\t= bits per sample; default '16'\n"});
+}
+
+// The stains of the calibration sheet: pressures (MPa) and the film's true
+// response, p = (256 - green) * 0.0190 + 0.25, except the last stain, which
+// the film cannot follow: it saturates at a green of 40.
+constexpr double kPressures[] = {0.5, 1.0, 1.5, 2.0, 2.5, 8.0};
+constexpr int kStains = 6;
+constexpr int kPitch = 21;       // pixels from one stain centre to the next
+constexpr double kRadius = 7.0;  // stain radius in pixels
+
+double greenFor(double pressure) {
+  return std::fmax(256.0 - (pressure - 0.25) / 0.0190, 40.0);
+}
+
+// Deterministic film grain from -2 to 2 (xorshift, the same everywhere).
+struct Grain {
+  std::uint32_t x = 88172645u;
+  int next() {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return static_cast<int>(x % 5u) - 2;
+  }
+};
+
+int clampByte(double v) { return v < 0.0 ? 0 : v > 255.0 ? 255 : static_cast<int>(v + 0.5); }
+
+// Pressure film darkens to red-magenta: green falls the most, blue less,
+// red hardly. Each 8-bit value is spread over 16 bits as v * 257, which
+// comes back as v through 8-bit conversion.
+void putPixel(scanimage::Raster& r, std::size_t at, int green) {
+  const int dark = 255 - green;
+  const int rgb[3] = {255 - dark / 5, green, 255 - dark * 3 / 5};
+  for (int c = 0; c < 3; ++c)
+    r.samples[at * 3 + static_cast<std::size_t>(c)] =
+        static_cast<std::uint16_t>(r.bits == 16 ? rgb[c] * 257 : rgb[c]);
+}
+
+scanimage::Raster blank(int width, int height, int bits) {
+  scanimage::Raster r;
+  r.width = width;
+  r.height = height;
+  r.channels = 3;
+  r.bits = bits;
+  r.samples.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u, 0);
+  return r;
+}
+
+bool filmFrom(const char* rawPath, int width, int height, scanimage::Raster& r) {
+  FILE* in = std::fopen(rawPath, "rb");
+  if (in == nullptr) return false;
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  const bool full = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+  std::fclose(in);
+  if (!full) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) putPixel(r, i, bytes[i]);
+  return true;
+}
+
+void calibrationSheet(scanimage::Raster& r) {
+  Grain grain;
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      double green = 250.0;
+      for (int s = 0; s < kStains; ++s) {
+        const double dx = x + 0.5 - (12.0 + kPitch * s), dy = y + 0.5 - 20.0;
+        if (dx * dx + dy * dy < kRadius * kRadius) green = greenFor(kPressures[s]);
+      }
+      putPixel(r, static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) +
+                      static_cast<std::size_t>(x),
+               clampByte(green + grain.next()));
+    }
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+  const std::size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) usage();
+  const std::string path = argv[1];
+  const char* raw = nullptr;
+  int width = 0, height = 0, bits = 16;
+  bool calibration = false;
+  double dpi = 50.8;
+  frame::OptionWalk walk(argc, argv, 2, usage);
+  while (walk.more()) {
+    if (walk.take("-from")) {
+      raw = walk.text();
+      width = walk.intValue("entered invalid width\n", 1);
+      height = walk.intValue("entered invalid height\n", 1);
+    } else if (walk.take("-calibration")) {
+      calibration = true;
+    } else if (walk.take("-dpi")) {
+      dpi = walk.realValue("entered invalid dpi\n");
+    } else if (walk.take("-bits")) {
+      bits = walk.intValue("entered invalid bits (8 or 16)\n", 8);
+    } else {
+      usage();
+    }
+  }
+  if ((raw == nullptr) == !calibration || (bits != 8 && bits != 16) || !(dpi >= 0.0) ||
+      width > 30000 || height > 30000)
+    usage();
+
+  scanimage::Raster r = calibration ? blank(21 * kStains + 4, 40, bits) : blank(width, height, bits);
+  if (calibration) {
+    calibrationSheet(r);
+  } else if (!filmFrom(raw, width, height, r)) {
+    std::printf("Failure reading %d x %d bytes of file %s\n", width, height, raw);
+    return -3;
+  }
+  std::string error;
+  const bool written = endsWith(path, ".png") ? scanimage::writePng(path, r, dpi, error)
+                                              : scanimage::writeTiff(path, r, dpi, error);
+  if (!written) {
+    std::printf("Failure writing file %s: %s\n", argv[1], error.c_str());
+    return -15;
+  }
+  std::printf("wrote %d x %d %d-bit RGB scan at %g dpi to %s\n", r.width, r.height, bits, dpi,
+              argv[1]);
+  if (calibration) {
+    for (int s = 0; s < kStains; ++s)
+      std::printf("stain %d : centre x %d, y 20, radius %g pixels, pressure %g\n", s + 1,
+                  12 + kPitch * s, kRadius, kPressures[s]);
+  }
+  return 0;
+}

@@ -1,0 +1,29 @@
+// Writes a raster of samples as the TIFF or PNG file that a flatbed scanner
+// would: for the synthetic scans of the samples, the demo and the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scanimage {
+
+// `channels` samples per pixel (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA),
+// rows from the top down, each sample from 0 to 2^bits - 1 (bits 8 or 16).
+struct Raster {
+  int width = 0;
+  int height = 0;
+  int channels = 3;
+  int bits = 16;
+  std::vector<std::uint16_t> samples;  // width * height * channels
+};
+
+// Writes `raster` to `path` as a TIFF (LZW-compressed strips, interleaved
+// samples) recording `dpi` as its resolution in inches, or as a PNG
+// recording it in pixels per metre (rounded); dpi 0 records none. Returns
+// false with the library's reason in `error` when the file could not be
+// written; the libraries print nothing.
+bool writeTiff(const std::string& path, const Raster& raster, double dpi, std::string& error);
+bool writePng(const std::string& path, const Raster& raster, double dpi, std::string& error);
+
+}  // namespace scanimage
