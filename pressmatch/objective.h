@@ -1,0 +1,21 @@
+// The root-mean-square difference between the model and the film under a
+// transform, over the model's valid bins: the quantity the alignment minimises.
+#pragma once
+
+#include "contact.h"
+#include "downsample.h"
+#include "resample.h"
+
+namespace match {
+
+struct Misfit {
+  double rms = 0.0;
+  int compared = 0;  // valid model bins
+  int covered = 0;   // of them, those whose footprint the film touches
+};
+
+// sqrt(sum over valid bins of (model - film)^2 / compared), with the film
+// sampled as sampleAt samples it (0 where the scan does not reach).
+Misfit misfit(const Field& model, const Raster& film, const Transform& t);
+
+}  // namespace match
