@@ -1,0 +1,2 @@
+// Whole runs of pressmatch: stubs only for now.
+#include <gtest/gtest.h>
