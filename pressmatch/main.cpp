@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
   const Settings s = readOptions(argc, argv);
   echo(s);
   if (std::strcmp(s.modelUnit.name, s.filmUnit.name) != 0) {
-    std::printf("The model's unit %s and the film's unit %s differ; give both -pixel and -filmpixel "
-                "in one unit\n", s.modelUnit.name, s.filmUnit.name);
+    std::printf("The model's lengths are in %s, the film's in %s; give -filmpixel (and -pixel) in one "
+                "unit, e.g. -filmpixel 0.0846667 %s for a scan at 300 dpi\n",
+                s.modelUnit.name, s.filmUnit.name, s.modelUnit.name);
     return unitsDiffer;
   }
 
