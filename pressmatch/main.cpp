@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
   std::printf("\nWriting results ...\n");
   const Carried carried = carry(modelField, filmAtBins, aligned);
   const maps::Picture picture =
-      drawPanels(model.grid, modelField, carried, panelScale(model.grid.nx, model.grid.ny));
+      drawPanels(model.grid, modelField, carried, panelScale(model.grid.nx, model.grid.ny),
+                 s.align == Align::automatic);
   // Every file is written whole before any replaces an earlier one.
   frame::AtomicFile pictureFile, jsonFile, csvFile;
   if (!openOutput(pictureFile, s.picture)) return maps::openFailure;

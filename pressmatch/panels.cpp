@@ -31,7 +31,8 @@ void paste(maps::Picture& into, const maps::Picture& p, int x, int y, int width)
 
 int panelScale(int nx, int ny) { return std::clamp(400 / std::max(nx, ny), 1, 16); }
 
-maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carried& film, int scale) {
+maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carried& film, int scale,
+                         bool aligned) {
   std::vector<double> difference(model.value.size(), 0.0);
   double high = 0.0, largest = 0.0;
   for (std::size_t i = 0; i < model.value.size(); ++i) {
@@ -49,7 +50,7 @@ maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carri
   // The model's panel without its bar: the film's beside it serves both.
   const maps::Layout l = maps::layoutOf(grid.nx, grid.ny, scale, maps::labelOf(0.0), maps::labelOf(high));
   const int widths[3] = {l.mapX + l.mapW, panels[1].width, panels[2].width};
-  const char* titles[3] = {"MODEL", "FILM ALIGNED", "MODEL - FILM"};
+  const char* titles[3] = {"MODEL", aligned ? "FILM ALIGNED" : "FILM AS PLACED", "MODEL - FILM"};
 
   maps::Picture out;
   out.width = widths[0] + widths[1] + widths[2];

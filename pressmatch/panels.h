@@ -14,7 +14,9 @@ namespace match {
 // Pixels per model bin: about 400 pixels a panel, 1 to 16.
 int panelScale(int nx, int ny);
 
-// `grid` gives the marks (outside the disc, in no shell) of the model's bins.
-maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carried& film, int scale);
+// `grid` gives the marks (outside the disc, in no shell) of the model's bins;
+// `aligned` names the film's panel as aligned, else as placed.
+maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carried& film, int scale,
+                         bool aligned);
 
 }  // namespace match
