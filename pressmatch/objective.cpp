@@ -26,4 +26,21 @@ Misfit misfit(const Field& model, const Raster& film, const Transform& t) {
   return out;
 }
 
+double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t, const Window& w) {
+  const Placement p(t);
+  double sum = 0.0;
+  for (int r = w.r0; r < w.r1; ++r) {
+    const double y = model.yAt(r);
+    for (int c = w.c0; c < w.c1; ++c) {
+      const std::size_t i = model.index(c, r);
+      if (model.valid[i] == 0) continue;
+      double fx = 0.0, fy = 0.0;
+      p.toFilm(model.xAt(c), y, fx, fy);
+      const double d = model.value[i] - valueAt(film, fx, fy);
+      sum += d * d;
+    }
+  }
+  return sum;
+}
+
 }  // namespace match

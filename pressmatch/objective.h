@@ -18,4 +18,14 @@ struct Misfit {
 // sampled as sampleAt samples it (0 where the scan does not reach).
 Misfit misfit(const Field& model, const Raster& film, const Transform& t);
 
+// Columns c0 <= c < c1 and rows r0 <= r < r1 of the model's grid.
+struct Window {
+  int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+};
+
+// The sum of (model - film)^2 over the valid bins of `window`, the same
+// terms as misfit's; outside a window that holds every bin where either map
+// can be above 0, it equals misfit's sum.
+double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t, const Window& window);
+
 }  // namespace match

@@ -31,25 +31,49 @@ double wrapDegrees(double deg) {
   return d;
 }
 
-Sample sampleAt(const Raster& r, double x, double y) {
-  Sample out;
+namespace {
+
+// The raster nodes around (x, y) and their bilinear weights; nodes beyond
+// the raster are left out. Returns how many there are.
+int cornersOf(const Raster& r, double x, double y, std::size_t index[4], double weight[4]) {
   const double u = (x - r.x0) / r.dx, v = (y - r.y0) / r.dy;
-  if (!(u > -1.0 && v > -1.0 && u < r.nx && v < r.ny)) return out;
+  if (!(u > -1.0 && v > -1.0 && u < r.nx && v < r.ny)) return 0;
   const double cu = std::floor(u), cv = std::floor(v);
   const int c = static_cast<int>(cu), row = static_cast<int>(cv);
   const double fu = u - cu, fv = v - cv;
   const double w[4] = {(1.0 - fu) * (1.0 - fv), fu * (1.0 - fv), (1.0 - fu) * fv, fu * fv};
-  const int cs[4] = {c, c + 1, c, c + 1};
-  const int rs[4] = {row, row, row + 1, row + 1};
+  int n = 0;
   for (int k = 0; k < 4; ++k) {
-    if (cs[k] < 0 || rs[k] < 0 || cs[k] >= r.nx || rs[k] >= r.ny) continue;
-    const std::size_t i = static_cast<std::size_t>(rs[k]) * static_cast<std::size_t>(r.nx) +
-                          static_cast<std::size_t>(cs[k]);
-    out.value += w[k] * r.value[i];
-    out.contact += w[k] * r.contact[i];
-    out.cover += w[k] * r.cover[i];
+    const int cc = c + (k & 1), rr = row + (k >> 1);
+    if (cc < 0 || rr < 0 || cc >= r.nx || rr >= r.ny) continue;
+    index[n] = static_cast<std::size_t>(rr) * static_cast<std::size_t>(r.nx) + static_cast<std::size_t>(cc);
+    weight[n++] = w[k];
+  }
+  return n;
+}
+
+}  // namespace
+
+Sample sampleAt(const Raster& r, double x, double y) {
+  std::size_t index[4];
+  double weight[4];
+  const int n = cornersOf(r, x, y, index, weight);
+  Sample out;
+  for (int k = 0; k < n; ++k) {
+    out.value += weight[k] * r.value[index[k]];
+    out.contact += weight[k] * r.contact[index[k]];
+    out.cover += weight[k] * r.cover[index[k]];
   }
   return out;
+}
+
+double valueAt(const Raster& r, double x, double y) {
+  std::size_t index[4];
+  double weight[4];
+  const int n = cornersOf(r, x, y, index, weight);
+  double value = 0.0;
+  for (int k = 0; k < n; ++k) value += weight[k] * r.value[index[k]];
+  return value;
 }
 
 Carried carry(const Field& model, const Raster& film, const Transform& t) {

@@ -38,6 +38,9 @@ struct Sample {
 // its four neighbouring nodes; nodes beyond the raster count as 0.
 Sample sampleAt(const Raster& raster, double x, double y);
 
+// The value of sampleAt alone (the same bits), for the search's many samples.
+double valueAt(const Raster& raster, double x, double y);
+
 // The film under `t` at every node of `model` (valid or not).
 struct Carried {
   std::vector<double> value, contact, cover;

@@ -68,23 +68,66 @@ struct Coarse {
 struct Objective {
   const Field* model;
   const Raster* film;
+  Window window;
+  double compared;
   bool mirrored;
   static double value(unsigned, const double* x, double*, void* data) {
     const Objective* o = static_cast<const Objective*>(data);
-    Transform t{x[0], x[1], x[2], o->mirrored};
-    const double rms = misfit(*o->model, *o->film, t).rms;
-    return rms * rms;
+    const Transform t{x[0], x[1], x[2], o->mirrored};
+    return sumOfSquaresIn(*o->model, *o->film, t, o->window) / o->compared;
   }
 };
+
+// The model's bins that the film can reach from `start` within the reach
+// of the refinement, together with the model's contact: every other bin is
+// 0 in both maps there, so the sum over the window is the whole sum.
+Window reachOf(const Field& model, const Raster& film, const Transform& start, const double reach[3]) {
+  double xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
+  auto include = [&](double x, double y) {
+    xlo = std::fmin(xlo, x);
+    xhi = std::fmax(xhi, x);
+    ylo = std::fmin(ylo, y);
+    yhi = std::fmax(yhi, y);
+  };
+  for (int r = 0; r < model.ny; ++r) {
+    for (int c = 0; c < model.nx; ++c) {
+      if (model.value[model.index(c, r)] > 0.0) include(model.xAt(c), model.yAt(r));
+    }
+  }
+  const Placement p(start);
+  for (int r = 0; r < film.ny; ++r) {
+    for (int c = 0; c < film.nx; ++c) {
+      if (!(film.value[static_cast<std::size_t>(r) * static_cast<std::size_t>(film.nx) +
+                       static_cast<std::size_t>(c)] > 0.0))
+        continue;
+      const double fx = film.x0 + c * film.dx, fy = film.y0 + r * film.dy;
+      double x = 0.0, y = 0.0;
+      p.toModel(fx, fy, x, y);
+      const double moved = std::hypot(reach[1], reach[2]) + reach[0] * std::numbers::pi / 180.0 * std::hypot(fx, fy);
+      include(x - moved, y - moved);
+      include(x + moved, y + moved);
+    }
+  }
+  // A film node reaches the bins within one raster step of it; one bin more for rounding.
+  const double margin = std::fmax(film.dx, film.dy) + std::fmax(model.dx, model.dy);
+  Window w;
+  if (!(xlo <= xhi)) return w;
+  w.c0 = std::clamp(static_cast<int>(std::floor((xlo - margin - model.x0) / model.dx)), 0, model.nx);
+  w.c1 = std::clamp(static_cast<int>(std::ceil((xhi + margin - model.x0) / model.dx)) + 1, 0, model.nx);
+  w.r0 = std::clamp(static_cast<int>(std::floor((ylo - margin - model.y0) / model.dy)), 0, model.ny);
+  w.r1 = std::clamp(static_cast<int>(std::ceil((yhi + margin - model.y0) / model.dy)) + 1, 0, model.ny);
+  return w;
+}
 
 // The local optimiser (BOBYQA, derivative-free and deterministic) from
 // `start`, within a box of a step and a half of the coarse search.
 Transform refine(const Field& model, const Raster& film, const Transform& start, double stepDeg,
-                 double shiftStepX, double shiftStepY) {
-  Objective o{&model, &film, start.mirrored};
-  nlopt_opt opt = nlopt_create(NLOPT_LN_BOBYQA, 3);
+                 double shiftStepX, double shiftStepY, int compared) {
   double x[3] = {start.rotationDeg, start.shiftX, start.shiftY};
   const double reach[3] = {1.5 * stepDeg, 1.5 * shiftStepX, 1.5 * shiftStepY};
+  Objective o{&model, &film, reachOf(model, film, start, reach), static_cast<double>(compared),
+              start.mirrored};
+  nlopt_opt opt = nlopt_create(NLOPT_LN_BOBYQA, 3);
   double lower[3], upper[3], initial[3], tol[3];
   for (int k = 0; k < 3; ++k) {
     lower[k] = x[k] - reach[k];
@@ -178,11 +221,13 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     starts.push_back(c.t);
   }
 
+  int compared = 0;
+  for (std::uint8_t v : model.valid) compared += v;
   std::vector<Transform> refined(starts.size());
   std::vector<double> rms(starts.size());
   parallelFor(static_cast<int>(starts.size()), threads, [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
-    refined[i] = refine(model, filmAtBins, starts[i], step, modelCoarse.dx, modelCoarse.dy);
+    refined[i] = refine(model, filmAtBins, starts[i], step, modelCoarse.dx, modelCoarse.dy, compared);
     rms[i] = misfit(model, filmAtBins, refined[i]).rms;
   });
   std::size_t best = 0;
