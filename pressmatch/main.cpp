@@ -39,7 +39,8 @@ struct Map {
 };
 
 // One deck read, placed on its grid and measured as pressmap measures it.
-int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit,
+// `option` names the threshold's option, for the line that says where it came from.
+int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit, const char* option,
             bool thresholdGiven, double threshold, Map& map) {
   int number = 0;
   maps::Status status = maps::loadGrid(in, path, wanted, map.grid, number);
@@ -53,7 +54,7 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
 
   std::printf("\nComputing figures ...\n");
   map.threshold = thresholdGiven ? threshold : disc ? maps::kDiscFloor : maps::kFilmZero;
-  const char* origin = thresholdGiven ? "given"
+  const char* origin = thresholdGiven ? option
                        : disc ? "default for a disc deck: the floor of empty bins"
                               : "default for a film deck: a white pixel under the default calibration";
   status = maps::computeFigures(map.grid, map.threshold, unit.length, number, path, map.figures);
@@ -100,11 +101,11 @@ int main(int argc, char** argv) {
   }
 
   Map model, film;
-  int status = loadMap(modelGuard.get(), s.model, s.modelDeck, s.modelUnit, s.modelThresholdGiven,
-                       s.modelThreshold, model);
+  int status = loadMap(modelGuard.get(), s.model, s.modelDeck, s.modelUnit, "-threshold",
+                       s.modelThresholdGiven, s.modelThreshold, model);
   if (status != maps::ok) return status;
-  status = loadMap(filmGuard.get(), s.film, s.filmDeck, s.filmUnit, s.filmThresholdGiven,
-                   s.filmThreshold, film);
+  status = loadMap(filmGuard.get(), s.film, s.filmDeck, s.filmUnit, "-filmthreshold",
+                   s.filmThresholdGiven, s.filmThreshold, film);
   if (status != maps::ok) return status;
 
   std::printf("\nAveraging the film down to the model's bins ...\n");
