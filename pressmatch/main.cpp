@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <thread>
@@ -71,7 +72,8 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
 // Opens `path` as a file that appears whole at commit, or says why not.
 bool openOutput(frame::AtomicFile& file, const char* path) {
   std::string clash;
-  if (file.open(path, &clash)) return true;
+  // A folder would only refuse the rename at the end, after the writing.
+  if (!std::filesystem::is_directory(path) && file.open(path, &clash)) return true;
   if (!clash.empty())
     std::printf("Output file %s is the same file as the input %s\n", path, clash.c_str());
   std::printf("Failure opening file %s\n", path);

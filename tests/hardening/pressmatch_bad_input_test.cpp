@@ -26,6 +26,7 @@ struct Row {
   std::vector<File> files;
   int status;
   std::string message;  // printed on standard output
+  bool smallFiles = false;  // run with files limited to 4 KiB: writes fail as on a full disk
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
@@ -106,6 +107,12 @@ std::vector<Row> rows() {
        "Output file ./film.k is the same file as the input film.k\nFailure opening file ./film.k\n"},
       {"CsvInAMissingFolder", line({"-csv", "none/bins.csv"}), with({{"match.png", "an earlier picture"}}), -13,
        "Failure opening file none/bins.csv\n"},
+      // Reading this file fails with an error, not with its end.
+      {"ModelThatCannotBeRead", line({}, "/proc/self/mem"), kDecks, -16,
+       "Failure reading file /proc/self/mem\n"},
+      {"PictureOntoADirectory", line({"-o", "dir"}), with({{"dir", "", true}}), -13, "Failure opening file dir\n"},
+      {"PictureOnAFullDisk", line({"-json", "m.json"}), with({{"match.png", "an earlier picture"}}), -15,
+       "Failure writing file match.png\n", true},
       {"EmptyModel", line({}), {{"model.k", ""}, {"film.k", kFilm}}, -2,
        "No complete deck (*KEYWORD ... *END) in model.k\n"},
       {"FilmDeckThatIsNotThere", line({"-filmdeck", "2"}), kDecks, -2, "film.k"},
@@ -138,7 +145,14 @@ TEST_P(PressmatchBadInput, EndsWithItsLineAndLeavesEveryFileAsItWas) {
     if (f.directory) std::filesystem::create_directory(dir.file(f.name));
     else dir.write(f.name, f.content);
   }
-  const testsupport::RunResult r = testsupport::run(PRESSMATCH_EXE, row.args, dir.path());
+  std::vector<std::string> args = row.args;
+  std::string exe = PRESSMATCH_EXE;
+  if (row.smallFiles) {
+    // The shell passes on the ignored signal, so a write past the limit fails instead of killing.
+    args.insert(args.begin(), {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", exe});
+    exe = "/bin/sh";
+  }
+  const testsupport::RunResult r = testsupport::run(exe, args, dir.path());
   ASSERT_FALSE(r.signaled);
   EXPECT_EQ(r.status, row.status) << r.out;
   EXPECT_NE(r.out.find(row.message), std::string::npos) << r.out;
