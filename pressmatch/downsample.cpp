@@ -6,7 +6,8 @@ namespace match {
 
 int boxFactor(double fine, double coarse) {
   const double k = std::round(coarse / fine);
-  return k >= 1.0 ? static_cast<int>(k) : 1;
+  if (!(k >= 1.0)) return 1;
+  return k < kLargestBox ? static_cast<int>(k) : kLargestBox;
 }
 
 Raster boxAverage(const Field& film, int kx, int ky) {

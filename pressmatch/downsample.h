@@ -19,7 +19,10 @@ struct Raster {
   std::vector<double> cover;    // the part of the box that carries a value
 };
 
-// The whole number of fine steps closest to `coarse`, at least 1.
+// Boxes wider than any film deck's grid make no difference; kept within int.
+constexpr int kLargestBox = 1 << 16;
+
+// The whole number of fine steps closest to `coarse`, 1 to kLargestBox.
 int boxFactor(double fine, double coarse);
 
 // Boxes of kx x ky nodes of `film` (each node stands for its cell of dx x

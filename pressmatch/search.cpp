@@ -157,7 +157,8 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   const int level = std::max(1, (std::max(model.nx, model.ny) + kCoarseSide - 1) / kCoarseSide);
   result.coarseFactor = level;
   const Raster modelCoarse = boxAverage(model, level, level);
-  const Raster filmCoarse = boxAverage(film, filmBoxX * level, filmBoxY * level);
+  const Raster filmCoarse = boxAverage(film, std::min(filmBoxX * level, kLargestBox),
+                                       std::min(filmBoxY * level, kLargestBox));
 
   // The model weighted by the part of each coarse node that carries a value.
   std::vector<double> weight = modelCoarse.cover;

@@ -49,6 +49,8 @@ TEST(BoxFactor, NearestWholeNumberAtLeastOne) {
   EXPECT_EQ(boxFactor(0.1, 0.25), 3);  // 2.5 rounds away from zero
   EXPECT_EQ(boxFactor(0.5, 0.25), 1);
   EXPECT_EQ(boxFactor(1.0, 1.0), 1);
+  EXPECT_EQ(boxFactor(1e-300, 1.0), kLargestBox);
+  EXPECT_EQ(boxFactor(0.0, 0.0), 1);  // no number
 }
 
 // Each box against a scan of every film node whose cell lies inside the
