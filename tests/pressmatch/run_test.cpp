@@ -175,6 +175,20 @@ TEST_F(PressmatchRun, AsPlacedFiguresEqualADirectCalculation) {
   EXPECT_NEAR(numberOf(json, "peak_ratio"), modelPeak / filmPeak, 1e-12);
   EXPECT_NE(r.out.find("compared : " + std::to_string(compared) + " model bins with a value"), std::string::npos);
   EXPECT_NE(json.find("\"unit\": \"mm\""), std::string::npos);
+
+  std::vector<std::string> keys;
+  for (std::size_t at = json.find('"'); at != std::string::npos; at = json.find('"', at + 1)) {
+    const std::size_t end = json.find('"', at + 1);
+    if (json.compare(end + 1, 1, ":") == 0) keys.push_back(json.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  const std::vector<std::string> expected = {
+      "rotation_deg", "shift_x", "shift_y", "mirrored", "unit", "rms_as_placed", "rms_aligned",
+      "misalignment_error", "magnitude_error", "dice", "correlation", "peak_ratio", "mean_ratio",
+      "area_ratio", "peak_distance", "model", "peak", "peak_x", "peak_y", "mean_contact",
+      "contact_area", "nodes_in_contact", "film", "peak", "peak_x", "peak_y", "mean_contact",
+      "contact_area", "nodes_in_contact"};
+  EXPECT_EQ(keys, expected);
 }
 
 TEST_F(PressmatchRun, SameInputsGiveTheSameBytes) {

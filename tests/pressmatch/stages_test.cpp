@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comparison.h"
 #include "contact.h"
 #include "correlate.h"
 #include "downsample.h"
@@ -253,6 +254,41 @@ TEST(ShiftScan, EqualsTheDirectSumAtEveryShift) {
   EXPECT_EQ(best.sx, direct.sx);
   EXPECT_EQ(best.sy, direct.sy);
   EXPECT_NEAR(best.sse, direct.sse, 1e-9 * direct.sse);
+}
+
+// The ratios come from the maps' own figures; the film's peak is carried
+// by the transform before its distance to the model's is taken.
+TEST(Compare, RatiosAndPeakDistance) {
+  Field model;
+  model.nx = model.ny = 2;
+  model.dx = model.dy = 1.0;
+  model.value = {1.0, 0.0, 0.0, 0.0};
+  model.valid = {1, 1, 1, 1};
+  Raster film;
+  film.nx = film.ny = 2;
+  film.dx = film.dy = 1.0;
+  film.value = {1.0, 0.0, 0.0, 0.0};
+  film.contact = {1.0, 0.0, 0.0, 0.0};
+  film.cover = {1.0, 1.0, 1.0, 1.0};
+  maps::Figures m, f;
+  m.high = 3.0;
+  m.peakX = 2.0;
+  m.peakY = 3.0;
+  m.meanContact = 1.5;
+  m.contactArea = 10.0;
+  f.high = 2.0;
+  f.peakX = 1.0;
+  f.peakY = 0.0;
+  f.meanContact = 1.0;
+  f.contactArea = 4.0;
+  const Comparison c = compare(model, film, Transform{90.0, 2.0, 0.0, false}, m, f);
+  EXPECT_DOUBLE_EQ(c.peakRatio, 1.5);
+  EXPECT_DOUBLE_EQ(c.meanRatio, 1.5);
+  EXPECT_DOUBLE_EQ(c.areaRatio, 2.5);
+  EXPECT_NEAR(c.peakDistance, 2.0, 1e-12);  // (1, 0) -> (0, 1) + (2, 0) = (2, 1)
+  // As placed both maps agree on every bin.
+  EXPECT_EQ(c.rmsPlaced, 0.0);
+  EXPECT_EQ(compare(model, film, Transform{}, m, f).dice, 1.0);
 }
 
 TEST(JsonWriter, NestedObjectsEscapesAndNoNumberForNaN) {
