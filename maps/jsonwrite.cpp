@@ -8,9 +8,12 @@ namespace {
 void quoted(FILE* out, const char* s) {
   std::fputc('"', out);
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != 0; ++p) {
-    if (*p == '"' || *p == '\\') std::fprintf(out, "\\%c", *p);
-    else if (*p < 0x20) std::fprintf(out, "\\u%04x", *p);
-    else std::fputc(*p, out);
+    if (*p == '"' || *p == '\\')
+      std::fprintf(out, "\\%c", *p);
+    else if (*p < 0x20)
+      std::fprintf(out, "\\u%04x", *p);
+    else
+      std::fputc(*p, out);
   }
   std::fputc('"', out);
 }
@@ -29,8 +32,10 @@ void JsonWriter::keyOf(const char* key) {
 
 void JsonWriter::number(const char* key, double v) {
   keyOf(key);
-  if (std::isfinite(v)) std::fprintf(out_, "%.17g", v);
-  else std::fputs("null", out_);
+  if (std::isfinite(v))
+    std::fprintf(out_, "%.17g", v);
+  else
+    std::fputs("null", out_);
 }
 
 void JsonWriter::integer(const char* key, long long v) {

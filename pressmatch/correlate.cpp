@@ -14,7 +14,8 @@ std::size_t spectrumSize(int cx, int cy) {
 // Buffers from fftw_malloc, so that every array has the alignment the plans
 // were made for.
 struct Buffer {
-  explicit Buffer(std::size_t doubles) : data(static_cast<double*>(fftw_malloc(sizeof(double) * doubles))) {}
+  explicit Buffer(std::size_t doubles)
+      : data(static_cast<double*>(fftw_malloc(sizeof(double) * doubles))) {}
   ~Buffer() { fftw_free(data); }
   Buffer(const Buffer&) = delete;
   Buffer& operator=(const Buffer&) = delete;
@@ -46,7 +47,8 @@ ShiftScan::ShiftScan(const std::vector<double>& weighted, const std::vector<doub
       for (int c = 0; c < nx; ++c) {
         in.data[static_cast<std::size_t>(r + oy_) * static_cast<std::size_t>(cx_) +
                 static_cast<std::size_t>(c + ox_)] =
-            images[k][static_cast<std::size_t>(r) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(c)];
+            images[k][static_cast<std::size_t>(r) * static_cast<std::size_t>(nx) +
+                      static_cast<std::size_t>(c)];
       }
     }
     fftw_execute_dft_r2c(static_cast<fftw_plan>(forward_), in.data,
@@ -70,8 +72,10 @@ ShiftScan::Best ShiftScan::best(const std::vector<double>& film) const {
     f2.data[i] = film[i] * film[i];
   }
   Buffer fHat(2 * spectrum), f2Hat(2 * spectrum);
-  fftw_execute_dft_r2c(static_cast<fftw_plan>(forward_), f.data, reinterpret_cast<fftw_complex*>(fHat.data));
-  fftw_execute_dft_r2c(static_cast<fftw_plan>(forward_), f2.data, reinterpret_cast<fftw_complex*>(f2Hat.data));
+  fftw_execute_dft_r2c(static_cast<fftw_plan>(forward_), f.data,
+                       reinterpret_cast<fftw_complex*>(fHat.data));
+  fftw_execute_dft_r2c(static_cast<fftw_plan>(forward_), f2.data,
+                       reinterpret_cast<fftw_complex*>(f2Hat.data));
   // w^ conj(f2^) - 2 (wm)^ conj(f^): one inverse transform gives both sums.
   for (std::size_t k = 0; k < spectrum; ++k) {
     const double ar = weightHat_[2 * k], ai = weightHat_[2 * k + 1];
@@ -83,7 +87,8 @@ ShiftScan::Best ShiftScan::best(const std::vector<double>& film) const {
     f2Hat.data[2 * k] = pr;
     f2Hat.data[2 * k + 1] = pi;
   }
-  fftw_execute_dft_c2r(static_cast<fftw_plan>(backward_), reinterpret_cast<fftw_complex*>(f2Hat.data), f.data);
+  fftw_execute_dft_c2r(static_cast<fftw_plan>(backward_),
+                       reinterpret_cast<fftw_complex*>(f2Hat.data), f.data);
   const double scale = 1.0 / static_cast<double>(real);
   Best b;
   bool first = true;
@@ -91,8 +96,10 @@ ShiftScan::Best ShiftScan::best(const std::vector<double>& film) const {
     const int row = (sy + cy_) % cy_;
     for (int sx = -nx_ / 2; sx <= nx_ / 2; ++sx) {
       const int col = (sx + cx_) % cx_;
-      const double sse = constant_ + f.data[static_cast<std::size_t>(row) * static_cast<std::size_t>(cx_) +
-                                            static_cast<std::size_t>(col)] * scale;
+      const double sse =
+          constant_ + f.data[static_cast<std::size_t>(row) * static_cast<std::size_t>(cx_) +
+                             static_cast<std::size_t>(col)] *
+                          scale;
       if (first || sse < b.sse) {
         b = {sx, sy, sse};
         first = false;

@@ -42,8 +42,8 @@ class ShiftScan {
  private:
   int nx_, ny_, cx_, cy_, ox_, oy_;
   double constant_;
-  void* forward_ = nullptr;   // fftw_plan, real to complex
-  void* backward_ = nullptr;  // fftw_plan, complex to real
+  void* forward_ = nullptr;        // fftw_plan, real to complex
+  void* backward_ = nullptr;       // fftw_plan, complex to real
   double* weightedHat_ = nullptr;  // transforms of the model images
   double* weightHat_ = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "panels.h"
 #include "pngwrite.h"
 #include "printout.h"
+#include "render.h"
 #include "report.h"
 #include "search.h"
 #include "settings.h"
@@ -41,8 +42,8 @@ struct Map {
 
 // One deck read, placed on its grid and measured as pressmap measures it.
 // `option` names the threshold's option, for the line that says where it came from.
-int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit, const char* option,
-            bool thresholdGiven, double threshold, Map& map) {
+int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit,
+            const char* option, bool thresholdGiven, double threshold, Map& map) {
   int number = 0;
   maps::Status status = maps::loadGrid(in, path, wanted, map.grid, number);
   if (std::ferror(in) != 0) {
@@ -56,8 +57,9 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
   std::printf("\nComputing figures ...\n");
   map.threshold = thresholdGiven ? threshold : disc ? maps::kDiscFloor : maps::kFilmZero;
   const char* origin = thresholdGiven ? option
-                       : disc ? "default for a disc deck: the floor of empty bins"
-                              : "default for a film deck: a white pixel under the default calibration";
+                       : disc
+                           ? "default for a disc deck: the floor of empty bins"
+                           : "default for a film deck: a white pixel under the default calibration";
   status = maps::computeFigures(map.grid, map.threshold, unit.length, number, path, map.figures);
   if (status != maps::ok) return status;
   maps::printFigures(map.figures, map.grid, unit, origin);
@@ -80,6 +82,39 @@ bool openOutput(frame::AtomicFile& file, const char* path) {
   return false;
 }
 
+// The picture and the files asked for, each written whole before any
+// replaces an earlier one.
+int writeResults(const Settings& s, const maps::Picture& picture, const Comparison& c,
+                 const maps::Figures& modelFigures, const maps::Figures& filmFigures,
+                 const Field& modelField, const Carried& carried) {
+  frame::AtomicFile pictureFile, jsonFile, csvFile;
+  if (!openOutput(pictureFile, s.picture)) return maps::openFailure;
+  if (s.json != nullptr && !openOutput(jsonFile, s.json)) return maps::openFailure;
+  if (s.csv != nullptr && !openOutput(csvFile, s.csv)) return maps::openFailure;
+  if (!maps::writePng(pictureFile.stream(), picture)) {
+    std::printf("Failure writing file %s\n", s.picture);
+    return maps::writeFailure;
+  }
+  if (s.json != nullptr)
+    writeJson(jsonFile.stream(), c, modelFigures, filmFigures, s.modelUnit.name);
+  if (s.csv != nullptr) writeCsv(csvFile.stream(), modelField, carried);
+  const struct {
+    frame::AtomicFile* file;
+    const char* path;
+  } outputs[3] = {{&pictureFile, s.picture}, {&jsonFile, s.json}, {&csvFile, s.csv}};
+  for (const auto& o : outputs) {
+    if (o.path != nullptr && !o.file->commit()) {
+      std::printf("Failure writing file %s\n", o.path);
+      return maps::writeFailure;
+    }
+  }
+  std::printf("picture written to file : %s (%d x %d pixels)\n", s.picture, picture.width,
+              picture.height);
+  if (s.json != nullptr) std::printf("figures written to file : %s\n", s.json);
+  if (s.csv != nullptr) std::printf("bins written to file : %s\n", s.csv);
+  return maps::ok;
+}
+
 int threadCount() {
   const unsigned n = std::thread::hardware_concurrency();
   return static_cast<int>(std::clamp(n, 1u, 8u));
@@ -96,9 +131,10 @@ int main(int argc, char** argv) {
   const Settings s = readOptions(argc, argv);
   echo(s);
   if (std::strcmp(s.modelUnit.name, s.filmUnit.name) != 0) {
-    std::printf("The model's lengths are in %s, the film's in %s; give -filmpixel (and -pixel) in one "
-                "unit, e.g. -filmpixel 0.0846667 %s for a scan at 300 dpi\n",
-                s.modelUnit.name, s.filmUnit.name, s.modelUnit.name);
+    std::printf(
+        "The model's lengths are in %s, the film's in %s; give -filmpixel (and -pixel) in one "
+        "unit, e.g. -filmpixel 0.0846667 %s for a scan at 300 dpi\n",
+        s.modelUnit.name, s.filmUnit.name, s.modelUnit.name);
     return unitsDiffer;
   }
 
@@ -115,7 +151,8 @@ int main(int argc, char** argv) {
   const Field modelField = compareField(model.grid, model.threshold, s.modelUnit.length, limit);
   const Field filmField = compareField(film.grid, film.threshold, s.filmUnit.length,
                                        std::numeric_limits<double>::infinity());
-  const int kx = boxFactor(filmField.dx, modelField.dx), ky = boxFactor(filmField.dy, modelField.dy);
+  const int kx = boxFactor(filmField.dx, modelField.dx),
+            ky = boxFactor(filmField.dy, modelField.dy);
   const Raster filmAtBins = boxAverage(filmField, kx, ky);
   std::printf("boxes of %d x %d film nodes, %.6g x %.6g %s\n", kx, ky, filmAtBins.dx, filmAtBins.dy,
               s.modelUnit.name);
@@ -137,37 +174,20 @@ int main(int argc, char** argv) {
     return noOverlap;
   }
   printComparison(c, film.figures, s.modelUnit, s.limitGiven, s.limit, modelField.aboveLimit,
-                  model.figures.contactCells, model.figures.contactArea / model.figures.contactCells);
+                  model.figures.contactCells,
+                  model.figures.contactArea / model.figures.contactCells);
 
   std::printf("\nWriting results ...\n");
   const Carried carried = carry(modelField, filmAtBins, aligned);
+  const int scale = panelScale(model.grid.nx, model.grid.ny);
+  if (3LL * model.grid.nx * scale > maps::kMaxMapSide ||
+      1LL * model.grid.ny * scale > maps::kMaxMapSide) {
+    std::printf(
+        "Three panels of %d x %d bins are too large for one picture (at most %d pixels a side)\n",
+        model.grid.nx, model.grid.ny, maps::kMaxMapSide);
+    return maps::pictureTooLarge;
+  }
   const maps::Picture picture =
-      drawPanels(model.grid, modelField, carried, panelScale(model.grid.nx, model.grid.ny),
-                 s.align == Align::automatic);
-  // Every file is written whole before any replaces an earlier one.
-  frame::AtomicFile pictureFile, jsonFile, csvFile;
-  if (!openOutput(pictureFile, s.picture)) return maps::openFailure;
-  if (s.json != nullptr && !openOutput(jsonFile, s.json)) return maps::openFailure;
-  if (s.csv != nullptr && !openOutput(csvFile, s.csv)) return maps::openFailure;
-  if (!maps::writePng(pictureFile.stream(), picture)) {
-    std::printf("Failure writing file %s\n", s.picture);
-    return maps::writeFailure;
-  }
-  if (s.json != nullptr) writeJson(jsonFile.stream(), c, model.figures, film.figures, s.modelUnit.name);
-  if (s.csv != nullptr) writeCsv(csvFile.stream(), modelField, carried);
-  const struct {
-    frame::AtomicFile* file;
-    const char* path;
-  } outputs[3] = {{&pictureFile, s.picture}, {&jsonFile, s.json}, {&csvFile, s.csv}};
-  for (const auto& o : outputs) {
-    if (o.path != nullptr && !o.file->commit()) {
-      std::printf("Failure writing file %s\n", o.path);
-      return maps::writeFailure;
-    }
-  }
-  std::printf("picture written to file : %s (%d x %d pixels)\n", s.picture, picture.width,
-              picture.height);
-  if (s.json != nullptr) std::printf("figures written to file : %s\n", s.json);
-  if (s.csv != nullptr) std::printf("bins written to file : %s\n", s.csv);
-  return maps::ok;
+      drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic);
+  return writeResults(s, picture, c, model.figures, film.figures, modelField, carried);
 }

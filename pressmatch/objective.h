@@ -26,6 +26,7 @@ struct Window {
 // The sum of (model - film)^2 over the valid bins of `window`, the same
 // terms as misfit's; outside a window that holds every bin where either map
 // can be above 0, it equals misfit's sum.
-double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t, const Window& window);
+double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t,
+                      const Window& window);
 
 }  // namespace match

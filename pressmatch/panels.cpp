@@ -9,10 +9,11 @@
 namespace match {
 namespace {
 
-constexpr int kTitleSize = 2;                    // font pixels of the titles
+constexpr int kTitleSize = 2;                     // font pixels of the titles
 constexpr int kTitleHeight = 7 * kTitleSize + 8;  // the strip above the panels
 
-maps::Grid withValues(const maps::Grid& grid, const Field& model, const std::vector<double>& values) {
+maps::Grid withValues(const maps::Grid& grid, const Field& model,
+                      const std::vector<double>& values) {
   maps::Grid g = grid;
   for (std::size_t i = 0; i < g.value.size(); ++i) {
     if (model.valid[i] != 0) g.value[i] = values[i];
@@ -48,14 +49,16 @@ maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carri
       maps::drawMap(withValues(grid, model, film.value), sequential, 0.0, high, scale),
       maps::drawMap(withValues(grid, model, difference), diverging, -largest, largest, scale)};
   // The model's panel without its bar: the film's beside it serves both.
-  const maps::Layout l = maps::layoutOf(grid.nx, grid.ny, scale, maps::labelOf(0.0), maps::labelOf(high));
+  const maps::Layout l =
+      maps::layoutOf(grid.nx, grid.ny, scale, maps::labelOf(0.0), maps::labelOf(high));
   const int widths[3] = {l.mapX + l.mapW, panels[1].width, panels[2].width};
   const char* titles[3] = {"MODEL", aligned ? "FILM ALIGNED" : "FILM AS PLACED", "MODEL - FILM"};
 
   maps::Picture out;
   out.width = widths[0] + widths[1] + widths[2];
   out.height = kTitleHeight + std::max({panels[0].height, panels[1].height, panels[2].height});
-  out.rgb.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 3, 255);
+  out.rgb.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 3,
+                 255);
   int left = 0;
   for (int k = 0; k < 3; ++k) {
     maps::drawText(out, left + l.mapX, l.mapY, titles[k], kTitleSize, maps::kInk);

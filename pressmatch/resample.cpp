@@ -46,7 +46,8 @@ int cornersOf(const Raster& r, double x, double y, std::size_t index[4], double 
   for (int k = 0; k < 4; ++k) {
     const int cc = c + (k & 1), rr = row + (k >> 1);
     if (cc < 0 || rr < 0 || cc >= r.nx || rr >= r.ny) continue;
-    index[n] = static_cast<std::size_t>(rr) * static_cast<std::size_t>(r.nx) + static_cast<std::size_t>(cc);
+    index[n] = static_cast<std::size_t>(rr) * static_cast<std::size_t>(r.nx) +
+               static_cast<std::size_t>(cc);
     weight[n++] = w[k];
   }
   return n;

@@ -81,7 +81,8 @@ struct Objective {
 // The model's bins that the film can reach from `start` within the reach
 // of the refinement, together with the model's contact: every other bin is
 // 0 in both maps there, so the sum over the window is the whole sum.
-Window reachOf(const Field& model, const Raster& film, const Transform& start, const double reach[3]) {
+Window reachOf(const Field& model, const Raster& film, const Transform& start,
+               const double reach[3]) {
   double xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
   auto include = [&](double x, double y) {
     xlo = std::fmin(xlo, x);
@@ -103,7 +104,8 @@ Window reachOf(const Field& model, const Raster& film, const Transform& start, c
       const double fx = film.x0 + c * film.dx, fy = film.y0 + r * film.dy;
       double x = 0.0, y = 0.0;
       p.toModel(fx, fy, x, y);
-      const double moved = std::hypot(reach[1], reach[2]) + reach[0] * std::numbers::pi / 180.0 * std::hypot(fx, fy);
+      const double moved =
+          std::hypot(reach[1], reach[2]) + reach[0] * std::numbers::pi / 180.0 * std::hypot(fx, fy);
       include(x - moved, y - moved);
       include(x + moved, y + moved);
     }
@@ -112,10 +114,14 @@ Window reachOf(const Field& model, const Raster& film, const Transform& start, c
   const double margin = std::fmax(film.dx, film.dy) + std::fmax(model.dx, model.dy);
   Window w;
   if (!(xlo <= xhi)) return w;
-  w.c0 = std::clamp(static_cast<int>(std::floor((xlo - margin - model.x0) / model.dx)), 0, model.nx);
-  w.c1 = std::clamp(static_cast<int>(std::ceil((xhi + margin - model.x0) / model.dx)) + 1, 0, model.nx);
-  w.r0 = std::clamp(static_cast<int>(std::floor((ylo - margin - model.y0) / model.dy)), 0, model.ny);
-  w.r1 = std::clamp(static_cast<int>(std::ceil((yhi + margin - model.y0) / model.dy)) + 1, 0, model.ny);
+  w.c0 =
+      std::clamp(static_cast<int>(std::floor((xlo - margin - model.x0) / model.dx)), 0, model.nx);
+  w.c1 = std::clamp(static_cast<int>(std::ceil((xhi + margin - model.x0) / model.dx)) + 1, 0,
+                    model.nx);
+  w.r0 =
+      std::clamp(static_cast<int>(std::floor((ylo - margin - model.y0) / model.dy)), 0, model.ny);
+  w.r1 = std::clamp(static_cast<int>(std::ceil((yhi + margin - model.y0) / model.dy)) + 1, 0,
+                    model.ny);
   return w;
 }
 
@@ -170,7 +176,8 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
 
   // A step that moves the contact's rim by about one coarse node.
   const double radius = contactRadius(model) / modelCoarse.dx;
-  const double rawStep = radius > 0.0 ? std::clamp(180.0 / std::numbers::pi / radius, 0.5, 6.0) : 6.0;
+  const double rawStep =
+      radius > 0.0 ? std::clamp(180.0 / std::numbers::pi / radius, 0.5, 6.0) : 6.0;
   const int steps = static_cast<int>(std::ceil(360.0 / rawStep));
   const double step = 360.0 / steps;
   result.rotations = steps;
@@ -228,7 +235,8 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   std::vector<double> rms(starts.size());
   parallelFor(static_cast<int>(starts.size()), threads, [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
-    refined[i] = refine(model, filmAtBins, starts[i], step, modelCoarse.dx, modelCoarse.dy, compared);
+    refined[i] =
+        refine(model, filmAtBins, starts[i], step, modelCoarse.dx, modelCoarse.dy, compared);
     rms[i] = misfit(model, filmAtBins, refined[i]).rms;
   });
   std::size_t best = 0;

@@ -11,10 +11,10 @@ namespace match {
 struct SearchResult {
   Transform best;
   double rms = 0.0;
-  int rotations = 0;       // coarse rotations tried per side
-  double stepDeg = 0.0;    // between them
-  int coarseFactor = 1;    // model bins per node of the coarse level
-  int refined = 0;         // candidates refined with the local optimiser
+  int rotations = 0;     // coarse rotations tried per side
+  double stepDeg = 0.0;  // between them
+  int coarseFactor = 1;  // model bins per node of the coarse level
+  int refined = 0;       // candidates refined with the local optimiser
 };
 
 // Every rotation on a coarse step, on a coarse level of at most about 96

@@ -24,7 +24,8 @@ namespace {
       "Usage: gen_film [disc deck (.k)] [output file (.raw)] [OPTIONS]\n",
       {"  -res <width height (int)>\t= scan size in pixels; default '512 512'\n",
        "  -pixel <length (double)>\t= model length of one pixel; default '0.1'\n",
-       "  -rotate <deg (double)>\t= rotation of the film onto the model, counter-clockwise; default '0'\n",
+       "  -rotate <deg (double)>\t= rotation of the film onto the model, counter-clockwise; "
+       "default '0'\n",
        "  -shift <x y (double)>\t\t= shift of the film onto the model; default '0 0'\n",
        "  -mirror\t\t\t= the film lies face down (x -> -x before the rotation)\n",
        "  -grain <p (double)>\t\t= standard deviation of the film grain; default '0'\n",
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
       walk.skip();
     }
   }
-  if (!(spec.pixel > 0.0) || !(cal.slope > 0.0) || spec.width > 65536 || spec.height > 65536) usage();
+  if (!(spec.pixel > 0.0) || !(cal.slope > 0.0) || spec.width > 65536 || spec.height > 65536)
+    usage();
 
   frame::FileGuard in;
   in.set(frame::openOrExit(argv[1], "rt"));
@@ -80,7 +82,8 @@ int main(int argc, char** argv) {
   const filmsynth::FilmRaster raster = filmsynth::exposeFilm(disc, threshold, spec);
   const std::vector<std::uint8_t> bytes = filmsynth::scanBytes(raster, cal);
   std::printf("film transform (film to model) : rotation %.6g degrees, shift x %.6g, y %.6g, %s\n",
-              spec.rotationDeg, spec.shiftX, spec.shiftY, spec.mirrored ? "mirrored" : "not mirrored");
+              spec.rotationDeg, spec.shiftX, spec.shiftY,
+              spec.mirrored ? "mirrored" : "not mirrored");
 
   frame::AtomicFile out;
   if (!out.open(argv[2])) {

@@ -53,7 +53,8 @@ void BM_ShiftScanPlain(benchmark::State& state) {
       for (int sx = -kSide / 2; sx <= kSide / 2; ++sx) {
         double sse = 0.0;
         for (int r = 0; r < kSide; ++r) {
-          const double* f = &im.film[static_cast<std::size_t>((r + offset - sy) * canvas + offset - sx)];
+          const double* f =
+              &im.film[static_cast<std::size_t>((r + offset - sy) * canvas + offset - sx)];
           const double* m = &im.weighted[static_cast<std::size_t>(r * kSide)];
           for (int c = 0; c < kSide; ++c) sse += (m[c] - f[c]) * (m[c] - f[c]);
         }
@@ -81,7 +82,8 @@ void wholeRun(benchmark::State& state, const std::string& command) {
   std::string line = command;
   for (const char* from : {"MODEL", "FILM"}) {
     const std::size_t at = line.find(from);
-    if (at != std::string::npos) line.replace(at, std::string(from).size(), from[0] == 'M' ? model : film);
+    if (at != std::string::npos)
+      line.replace(at, std::string(from).size(), from[0] == 'M' ? model : film);
   }
   for (auto _ : state) {
     if (std::system((line + " > /dev/null").c_str()) != 0) state.SkipWithError(line.c_str());

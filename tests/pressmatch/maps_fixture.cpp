@@ -40,8 +40,9 @@ maps::Grid rawgridGrid(const std::vector<std::uint8_t>& bytes, int width, int he
   g.mark.assign(bytes.size(), maps::Mark::pressure);
   for (int i = 0; i < height; ++i) {
     for (int j = 0; j < width; ++j) {
-      const std::uint8_t b = bytes[static_cast<std::size_t>(height - 1 - i) * static_cast<std::size_t>(width) +
-                                   static_cast<std::size_t>(j)];
+      const std::uint8_t b =
+          bytes[static_cast<std::size_t>(height - 1 - i) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(j)];
       g.value[g.index(j, i)] = (256 - b) * cal.slope + cal.intercept;
     }
   }

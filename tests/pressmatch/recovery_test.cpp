@@ -20,8 +20,8 @@ namespace {
 using namespace match;
 
 const double kInf = std::numeric_limits<double>::infinity();
-constexpr int kBins = 48;       // model bins a side
-constexpr double kBin = 0.5;    // mm: the disc is 24 mm across
+constexpr int kBins = 48;     // model bins a side
+constexpr double kBin = 0.5;  // mm: the disc is 24 mm across
 
 // An elliptic bump turned by angleDeg; `bend` curves it along its long axis
 // and `lean` moves its peak towards one end, so that it has no symmetry.
@@ -42,7 +42,8 @@ maps::Grid model(Patch patch) {
   return matchfixture::disc(kBins, kBin, [patch](double x, double y) {
     switch (patch) {
       case Patch::two:
-        return bump(x, y, -3.5, 2.0, 3.5, 2.0, 40.0, 3.0) + bump(x, y, 3.0, -2.5, 2.5, 1.5, -20.0, 2.2);
+        return bump(x, y, -3.5, 2.0, 3.5, 2.0, 40.0, 3.0) +
+               bump(x, y, 3.0, -2.5, 2.5, 1.5, -20.0, 2.2);
       case Patch::elongated:
         return bump(x, y, 1.0, 0.5, 6.0, 2.5, 30.0, 3.0, 0.4, 0.3);
       case Patch::round:
@@ -79,7 +80,8 @@ TEST_P(Recovery, FindsTheTransformAndTheRmsOfTheTrueOne) {
   spec.grain = k.grain;
   spec.limit = k.limit;
   const filmsynth::Calibration cal;
-  const std::vector<std::uint8_t> bytes = filmsynth::scanBytes(filmsynth::exposeFilm(disc, maps::kDiscFloor, spec), cal);
+  const std::vector<std::uint8_t> bytes =
+      filmsynth::scanBytes(filmsynth::exposeFilm(disc, maps::kDiscFloor, spec), cal);
   const maps::Grid filmGrid = matchfixture::rawgridGrid(bytes, spec.width, spec.height, cal);
 
   const Field m = compareField(disc, maps::kDiscFloor, 1.0, k.limit);

@@ -30,8 +30,11 @@ std::vector<double> modelValues() {
   for (int r = 0; r < kModel; ++r) {
     for (int c = 0; c < kModel; ++c) {
       const double x = (c - 7.5) * 0.5, y = (r - 7.5) * 0.5;
-      if (std::hypot(x, y) > 4.0) v.push_back(500.0);
-      else v.push_back(std::fmax(rounded(3.0 * std::exp(-((x - 1) * (x - 1) + y * y / 2) / 2.0) - 0.2), 1e-6));
+      if (std::hypot(x, y) > 4.0)
+        v.push_back(500.0);
+      else
+        v.push_back(
+            std::fmax(rounded(3.0 * std::exp(-((x - 1) * (x - 1) + y * y / 2) / 2.0) - 0.2), 1e-6));
     }
   }
   return v;
@@ -43,7 +46,9 @@ std::vector<double> filmValues() {
     for (int c = 0; c < kFilm; ++c) {
       const double x = (c - 15.5) * 0.25, y = (r - 15.5) * 0.25;
       const double grain = 0.01 * ((r * 7 + c * 13) % 5);
-      v.push_back(rounded(0.3275 + grain + std::fmax(0.0, 2.5 * std::exp(-((x - 0.5) * (x - 0.5) + y * y) / 3.0) - 0.5)));
+      v.push_back(
+          rounded(0.3275 + grain +
+                  std::fmax(0.0, 2.5 * std::exp(-((x - 0.5) * (x - 0.5) + y * y) / 3.0) - 0.5)));
     }
   }
   return v;
@@ -51,7 +56,8 @@ std::vector<double> filmValues() {
 
 std::string deckOf(int n, double spacing, const std::vector<double>& values) {
   const double origin = -(n - 1) / 2.0 * spacing;
-  const fixtures::GridDeck d = fixtures::gridDeck(n, n, origin, origin, spacing, spacing, 1, values);
+  const fixtures::GridDeck d =
+      fixtures::gridDeck(n, n, origin, origin, spacing, spacing, 1, values);
   return fixtures::deckText(d.nodes, d.shells);
 }
 
@@ -93,7 +99,8 @@ class PressmatchRun : public ::testing::Test {
     dir.write("film.k", deckOf(kFilm, 1.0, filmValues()));
   }
   RunResult match(std::vector<std::string> extra) const {
-    std::vector<std::string> args{"model.k", "film.k", "-pixel", "0.5", "mm", "-filmpixel", "0.25", "mm"};
+    std::vector<std::string> args{"model.k", "film.k",     "-pixel", "0.5",
+                                  "mm",      "-filmpixel", "0.25",   "mm"};
     args.insert(args.end(), extra.begin(), extra.end());
     return testsupport::run(PRESSMATCH_EXE, args, dir.path());
   }
@@ -104,8 +111,10 @@ TEST_F(PressmatchRun, EachMapsFiguresArePressmaps) {
   const RunResult r = match({});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.err, "");
-  const RunResult model = testsupport::run(PRESSMAP_EXE, {"model.k", "-pixel", "0.5", "mm"}, dir.path());
-  const RunResult film = testsupport::run(PRESSMAP_EXE, {"film.k", "-pixel", "0.25", "mm"}, dir.path());
+  const RunResult model =
+      testsupport::run(PRESSMAP_EXE, {"model.k", "-pixel", "0.5", "mm"}, dir.path());
+  const RunResult film =
+      testsupport::run(PRESSMAP_EXE, {"film.k", "-pixel", "0.25", "mm"}, dir.path());
   ASSERT_EQ(model.status, 0);
   ASSERT_EQ(film.status, 0);
   const std::string modelBlock = figureBlock(model.out), filmBlock = figureBlock(film.out);
@@ -173,7 +182,8 @@ TEST_F(PressmatchRun, AsPlacedFiguresEqualADirectCalculation) {
   const double modelPeak = numberOf(json, "peak", json.find("\"model\"")),
                filmPeak = numberOf(json, "peak", json.find("\"film\""));
   EXPECT_NEAR(numberOf(json, "peak_ratio"), modelPeak / filmPeak, 1e-12);
-  EXPECT_NE(r.out.find("compared : " + std::to_string(compared) + " model bins with a value"), std::string::npos);
+  EXPECT_NE(r.out.find("compared : " + std::to_string(compared) + " model bins with a value"),
+            std::string::npos);
   EXPECT_NE(json.find("\"unit\": \"mm\""), std::string::npos);
 
   std::vector<std::string> keys;
@@ -182,12 +192,35 @@ TEST_F(PressmatchRun, AsPlacedFiguresEqualADirectCalculation) {
     if (json.compare(end + 1, 1, ":") == 0) keys.push_back(json.substr(at + 1, end - at - 1));
     at = end;
   }
-  const std::vector<std::string> expected = {
-      "rotation_deg", "shift_x", "shift_y", "mirrored", "unit", "rms_as_placed", "rms_aligned",
-      "misalignment_error", "magnitude_error", "dice", "correlation", "peak_ratio", "mean_ratio",
-      "area_ratio", "peak_distance", "model", "peak", "peak_x", "peak_y", "mean_contact",
-      "contact_area", "nodes_in_contact", "film", "peak", "peak_x", "peak_y", "mean_contact",
-      "contact_area", "nodes_in_contact"};
+  const std::vector<std::string> expected = {"rotation_deg",
+                                             "shift_x",
+                                             "shift_y",
+                                             "mirrored",
+                                             "unit",
+                                             "rms_as_placed",
+                                             "rms_aligned",
+                                             "misalignment_error",
+                                             "magnitude_error",
+                                             "dice",
+                                             "correlation",
+                                             "peak_ratio",
+                                             "mean_ratio",
+                                             "area_ratio",
+                                             "peak_distance",
+                                             "model",
+                                             "peak",
+                                             "peak_x",
+                                             "peak_y",
+                                             "mean_contact",
+                                             "contact_area",
+                                             "nodes_in_contact",
+                                             "film",
+                                             "peak",
+                                             "peak_x",
+                                             "peak_y",
+                                             "mean_contact",
+                                             "contact_area",
+                                             "nodes_in_contact"};
   EXPECT_EQ(keys, expected);
 }
 
@@ -210,7 +243,9 @@ TEST_F(PressmatchRun, CsvHasOneRowPerBinAndEmptyFieldsOutside) {
   const std::vector<double> m = modelValues();
   const std::size_t centre = 8 * kModel + 8;  // x 0.25, y 0.25
   double x = 0, y = 0, model = 0, film = 0, difference = 0;
-  ASSERT_EQ(std::sscanf(rows[centre + 1].c_str(), "%lf,%lf,%lf,%lf,%lf", &x, &y, &model, &film, &difference), 5);
+  ASSERT_EQ(std::sscanf(rows[centre + 1].c_str(), "%lf,%lf,%lf,%lf,%lf", &x, &y, &model, &film,
+                        &difference),
+            5);
   EXPECT_EQ(x, 0.25);
   EXPECT_EQ(y, 0.25);
   EXPECT_NEAR(model, m[centre], 1e-12);
@@ -233,7 +268,8 @@ TEST_F(PressmatchRun, PictureHasThreePanelsOfTheModelsGrid) {
   // Along the top row of bins, two grey runs a panel: the disc touches the
   // grid's top row in its middle.
   int runs = 0;
-  for (int x = 0; x < png.width; ++x) runs += png.at(x, top + 1) == grey && (x == 0 || png.at(x - 1, top + 1) != grey);
+  for (int x = 0; x < png.width; ++x)
+    runs += png.at(x, top + 1) == grey && (x == 0 || png.at(x - 1, top + 1) != grey);
   EXPECT_EQ(runs, 6);
 }
 
@@ -253,15 +289,17 @@ TEST_F(PressmatchRun, FindsAKnownTransformThroughTheDecks) {
   spec.mirrored = true;
   spec.grain = 0.05;
   const filmsynth::Calibration cal;
-  const maps::Grid film = matchfixture::rawgridGrid(
-      filmsynth::scanBytes(filmsynth::exposeFilm(disc, 1e-6, spec), cal), spec.width, spec.height, cal);
+  const maps::Grid film =
+      matchfixture::rawgridGrid(filmsynth::scanBytes(filmsynth::exposeFilm(disc, 1e-6, spec), cal),
+                                spec.width, spec.height, cal);
   dir.write("disc.k", deckOf(40, 0.5, [&] {
-    std::vector<double> v(disc.value);
-    return v;
-  }()));
+              std::vector<double> v(disc.value);
+              return v;
+            }()));
   dir.write("scan.k", deckOf(spec.width, 1.0, film.value));
   const RunResult r = testsupport::run(
-      PRESSMATCH_EXE, {"disc.k", "scan.k", "-filmpixel", "0.125", "mm", "-mirror", "-json", "t.json"}, dir.path());
+      PRESSMATCH_EXE,
+      {"disc.k", "scan.k", "-filmpixel", "0.125", "mm", "-mirror", "-json", "t.json"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string json = dir.read("t.json");
   EXPECT_NEAR(numberOf(json, "rotation_deg"), -121.0, 0.5);

@@ -32,7 +32,7 @@ TEST(CompareField, ThresholdLimitMarksAndUnit) {
   g.dy = 2.0;
   g.value = {1e-6, 0.3, 0.31, 2.0, 500.0, 7.0};
   g.mark = {maps::Mark::pressure, maps::Mark::pressure, maps::Mark::pressure,
-            maps::Mark::pressure, maps::Mark::outside, maps::Mark::none};
+            maps::Mark::pressure, maps::Mark::outside,  maps::Mark::none};
   const Field f = compareField(g, 0.3, 0.5, 1.5);
   // At the threshold is no contact; above the limit counts as the limit.
   EXPECT_EQ(f.value, (std::vector<double>{0.0, 0.0, 0.31, 1.5, 0.0, 0.0}));
@@ -122,7 +122,8 @@ Raster planeRaster() {
 
 TEST(SampleAt, ReproducesAPlaneInsideAndFadesToZeroBeyond) {
   const Raster r = planeRaster();
-  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{1.0, -1.0}, {2.3, -0.8}, {6.9, -0.01}, {7.0, 0.0}}) {
+  for (const auto& [x, y] :
+       std::vector<std::pair<double, double>>{{1.0, -1.0}, {2.3, -0.8}, {6.9, -0.01}, {7.0, 0.0}}) {
     const Sample s = sampleAt(r, x, y);
     EXPECT_NEAR(s.value, 1.0 + 2.0 * x - 3.0 * y, 1e-12) << x << " " << y;
     EXPECT_NEAR(s.contact, 0.25, 1e-12);
@@ -132,7 +133,8 @@ TEST(SampleAt, ReproducesAPlaneInsideAndFadesToZeroBeyond) {
   const Sample half = sampleAt(r, 0.0, -0.5);
   EXPECT_NEAR(half.value, 0.5 * (1.0 + 2.0 * 1.0 - 3.0 * -0.5), 1e-12);
   EXPECT_NEAR(half.cover, 0.5, 1e-12);
-  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{-1.0, 0.0}, {9.0, 0.0}, {3.0, -1.5}, {3.0, 0.5}, {NAN, 0.0}}) {
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+           {-1.0, 0.0}, {9.0, 0.0}, {3.0, -1.5}, {3.0, 0.5}, {NAN, 0.0}}) {
     const Sample s = sampleAt(r, x, y);
     EXPECT_EQ(s.value, 0.0) << x << " " << y;
     EXPECT_EQ(s.cover, 0.0) << x << " " << y;
@@ -146,7 +148,7 @@ TEST(Placement, QuarterTurnsMirrorAndRoundTrip) {
   };
   const Row rows[] = {
       {{90.0, 0.0, 0.0, false}, 1.0, 0.0, 0.0, 1.0},
-      {{90.0, 0.0, 0.0, true}, 1.0, 0.0, 0.0, -1.0},   // x -> -x first, then the turn
+      {{90.0, 0.0, 0.0, true}, 1.0, 0.0, 0.0, -1.0},  // x -> -x first, then the turn
       {{180.0, 2.0, -1.0, false}, 1.0, 2.0, 1.0, -3.0},
       {{-90.0, 0.5, 0.5, true}, 0.0, 1.0, 1.5, 0.5},
       {{0.0, 3.0, 4.0, true}, 1.0, 1.0, 2.0, 5.0},
@@ -224,8 +226,10 @@ TEST(ShiftScan, EqualsTheDirectSumAtEveryShift) {
   for (int i = 0; i < nx * ny; ++i) {
     m[static_cast<std::size_t>(i)] = value(random);
     w[static_cast<std::size_t>(i)] = i % 7 == 3 ? 0.0 : (i % 5 == 0 ? 0.5 : 1.0);
-    wm[static_cast<std::size_t>(i)] = w[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i)];
-    constant += w[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i)];
+    wm[static_cast<std::size_t>(i)] =
+        w[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i)];
+    constant += w[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i)] *
+                m[static_cast<std::size_t>(i)];
   }
   const ShiftScan scan(wm, w, constant, nx, ny);
   ASSERT_EQ(scan.canvasX(), 2 * nx);
