@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "letters.h"
+
 namespace maps {
 namespace {
 
@@ -31,6 +33,7 @@ constexpr Glyph kGlyphs[] = {
 }  // namespace
 
 const std::uint8_t* glyphOf(char c) {
+  if (const std::uint8_t* letter = letterGlyphOf(c)) return letter;
   for (const Glyph& g : kGlyphs) {
     if (g.c == c) return g.rows;
   }

@@ -11,7 +11,8 @@ constexpr int kGlyphAdvance = kGlyphWidth + 1;  // one blank column between glyp
 
 // The rows of the glyph of `c` (top row first, bit 4 the leftmost column),
 // or null when the font has no glyph for it. The font holds the digits,
-// '.', '-', '+', 'e' and ' ' (an empty glyph).
+// '.', '-', '+', 'e', ' ' (an empty glyph)
+// and the capitals A to Z (letters.h).
 const std::uint8_t* glyphOf(char c);
 
 // Width in pixels of `text` drawn with each font pixel `size` by `size`:

@@ -1,0 +1,37 @@
+// The figures of the comparison: RMS differences as placed and aligned,
+// and, after alignment, the overlap and likeness of the two maps.
+#pragma once
+
+#include "contact.h"
+#include "downsample.h"
+#include "figures.h"
+#include "resample.h"
+
+namespace match {
+
+struct Comparison {
+  Transform aligned;
+  double rmsPlaced = 0.0, rmsAligned = 0.0;
+  double misalignment = 0.0;  // rmsPlaced - rmsAligned
+  double magnitude = 0.0;     // rmsAligned
+  double dice = 0.0;          // 2 |A and B| / (|A| + |B|) of the contact regions
+  double correlation = 0.0;   // Pearson's, over bins in contact in either map; NaN when undefined
+  double peakRatio = 0.0, meanRatio = 0.0, areaRatio = 0.0;  // model / film, the maps' own figures
+  double peakDistance = 0.0;  // between the model's peak and the film's peak carried by `aligned`
+  int compared = 0;           // valid model bins
+  int covered = 0;            // of them, under the aligned film
+  int contactEither = 0;      // bins in contact in either map
+};
+
+// A model bin is in film contact when at least half of its footprint is:
+// the carried contact part is 0.5 or more.
+constexpr double kFilmContactPart = 0.5;
+
+// Figures of `model` against `film` (averaged to the model's bins) under
+// `aligned`, with the as-placed RMS at the identity. `modelFigures` and
+// `filmFigures` are those of each map on its own (film lengths in the
+// common unit).
+Comparison compare(const Field& model, const Raster& film, const Transform& aligned,
+                   const maps::Figures& modelFigures, const maps::Figures& filmFigures);
+
+}  // namespace match

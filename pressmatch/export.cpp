@@ -1,0 +1,60 @@
+#include "export.h"
+
+#include "jsonwrite.h"
+
+namespace match {
+namespace {
+
+void mapObject(maps::JsonWriter& json, const char* key, const maps::Figures& f) {
+  json.beginObject(key);
+  json.number("peak", f.high);
+  json.number("peak_x", f.peakX);
+  json.number("peak_y", f.peakY);
+  json.number("mean_contact", f.meanContact);
+  json.number("contact_area", f.contactArea);
+  json.integer("nodes_in_contact", f.contactCells);
+  json.endObject();
+}
+
+}  // namespace
+
+void writeJson(FILE* out, const Comparison& c, const maps::Figures& model,
+               const maps::Figures& film, const char* unit) {
+  maps::JsonWriter json(out);
+  json.number("rotation_deg", c.aligned.rotationDeg);
+  json.number("shift_x", c.aligned.shiftX);
+  json.number("shift_y", c.aligned.shiftY);
+  json.boolean("mirrored", c.aligned.mirrored);
+  json.text("unit", unit);
+  json.number("rms_as_placed", c.rmsPlaced);
+  json.number("rms_aligned", c.rmsAligned);
+  json.number("misalignment_error", c.misalignment);
+  json.number("magnitude_error", c.magnitude);
+  json.number("dice", c.dice);
+  json.number("correlation", c.correlation);
+  json.number("peak_ratio", c.peakRatio);
+  json.number("mean_ratio", c.meanRatio);
+  json.number("area_ratio", c.areaRatio);
+  json.number("peak_distance", c.peakDistance);
+  mapObject(json, "model", model);
+  mapObject(json, "film", film);
+  json.finish();
+}
+
+void writeCsv(FILE* out, const Field& model, const Carried& film) {
+  std::fputs("x,y,model,film,difference\n", out);
+  for (int r = 0; r < model.ny; ++r) {
+    for (int c = 0; c < model.nx; ++c) {
+      const std::size_t i = model.index(c, r);
+      std::fprintf(out, "%.17g,%.17g", model.xAt(c), model.yAt(r));
+      if (model.valid[i] != 0) {
+        std::fprintf(out, ",%.17g,%.17g,%.17g\n", model.value[i], film.value[i],
+                     model.value[i] - film.value[i]);
+      } else {
+        std::fputs(",,,\n", out);
+      }
+    }
+  }
+}
+
+}  // namespace match

@@ -1,0 +1,23 @@
+// The figures as one JSON object and the bins as CSV rows.
+#pragma once
+
+#include <cstdio>
+
+#include "comparison.h"
+#include "contact.h"
+#include "figures.h"
+#include "resample.h"
+
+namespace match {
+
+// The object of the figures: the transform, the RMS figures, the likeness
+// figures and one object per map. Lengths in the common unit `unit`.
+void writeJson(FILE* out, const Comparison& c, const maps::Figures& model,
+               const maps::Figures& film, const char* unit);
+
+// "x,y,model,film,difference" and one row per model bin from the smallest
+// y, each row from the smallest x: the compared model pressure, the aligned
+// film and their difference; a bin with no value has its three fields empty.
+void writeCsv(FILE* out, const Field& model, const Carried& film);
+
+}  // namespace match

@@ -1,0 +1,193 @@
+// pressmatch: compares the pressure map of a finite-element model with a
+// film measurement of the same joint, after finding the rotation and shift
+// that align them, and prints the figures that validation papers report.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "atomic_file.h"
+#include "comparison.h"
+#include "contact.h"
+#include "downsample.h"
+#include "export.h"
+#include "figures.h"
+#include "frame.h"
+#include "grid.h"
+#include "load.h"
+#include "matchstatus.h"
+#include "objective.h"
+#include "panels.h"
+#include "pngwrite.h"
+#include "printout.h"
+#include "render.h"
+#include "report.h"
+#include "search.h"
+#include "settings.h"
+#include "status.h"
+
+using namespace match;
+
+namespace {
+
+struct Map {
+  maps::Grid grid;
+  maps::Figures figures;
+  double threshold = 0.0;
+};
+
+// One deck read, placed on its grid and measured as pressmap measures it.
+// `option` names the threshold's option, for the line that says where it came from.
+int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit,
+            const char* option, bool thresholdGiven, double threshold, Map& map) {
+  int number = 0;
+  maps::Status status = maps::loadGrid(in, path, wanted, map.grid, number);
+  if (std::ferror(in) != 0) {
+    std::printf("Failure reading file %s\n", path);
+    return readFailure;
+  }
+  if (status != maps::ok) return status;
+  const bool disc = maps::isDiscDeck(map.grid);
+  maps::printGrid(map.grid, unit, disc);
+
+  std::printf("\nComputing figures ...\n");
+  map.threshold = thresholdGiven ? threshold : disc ? maps::kDiscFloor : maps::kFilmZero;
+  const char* origin = thresholdGiven ? option
+                       : disc
+                           ? "default for a disc deck: the floor of empty bins"
+                           : "default for a film deck: a white pixel under the default calibration";
+  status = maps::computeFigures(map.grid, map.threshold, unit.length, number, path, map.figures);
+  if (status != maps::ok) return status;
+  maps::printFigures(map.figures, map.grid, unit, origin);
+  if (map.figures.contactCells == 0) {
+    std::printf("The map of %s has no contact: no node lies above %.6g; give a lower threshold\n",
+                path, map.threshold);
+    return noContact;
+  }
+  return maps::ok;
+}
+
+// Opens `path` as a file that appears whole at commit, or says why not.
+bool openOutput(frame::AtomicFile& file, const char* path) {
+  std::string clash;
+  // A folder would only refuse the rename at the end, after the writing.
+  if (!std::filesystem::is_directory(path) && file.open(path, &clash)) return true;
+  if (!clash.empty())
+    std::printf("Output file %s is the same file as the input %s\n", path, clash.c_str());
+  std::printf("Failure opening file %s\n", path);
+  return false;
+}
+
+// The picture and the files asked for, each written whole before any
+// replaces an earlier one.
+int writeResults(const Settings& s, const maps::Picture& picture, const Comparison& c,
+                 const maps::Figures& modelFigures, const maps::Figures& filmFigures,
+                 const Field& modelField, const Carried& carried) {
+  frame::AtomicFile pictureFile, jsonFile, csvFile;
+  if (!openOutput(pictureFile, s.picture)) return maps::openFailure;
+  if (s.json != nullptr && !openOutput(jsonFile, s.json)) return maps::openFailure;
+  if (s.csv != nullptr && !openOutput(csvFile, s.csv)) return maps::openFailure;
+  if (!maps::writePng(pictureFile.stream(), picture)) {
+    std::printf("Failure writing file %s\n", s.picture);
+    return maps::writeFailure;
+  }
+  if (s.json != nullptr)
+    writeJson(jsonFile.stream(), c, modelFigures, filmFigures, s.modelUnit.name);
+  if (s.csv != nullptr) writeCsv(csvFile.stream(), modelField, carried);
+  const struct {
+    frame::AtomicFile* file;
+    const char* path;
+  } outputs[3] = {{&pictureFile, s.picture}, {&jsonFile, s.json}, {&csvFile, s.csv}};
+  for (const auto& o : outputs) {
+    if (o.path != nullptr && !o.file->commit()) {
+      std::printf("Failure writing file %s\n", o.path);
+      return maps::writeFailure;
+    }
+  }
+  std::printf("picture written to file : %s (%d x %d pixels)\n", s.picture, picture.width,
+              picture.height);
+  if (s.json != nullptr) std::printf("figures written to file : %s\n", s.json);
+  if (s.csv != nullptr) std::printf("bins written to file : %s\n", s.csv);
+  return maps::ok;
+}
+
+int threadCount() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(n, 1u, 8u));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::printf("\n");
+  if (argc < 3) printUsage();
+  frame::FileGuard modelGuard, filmGuard;
+  modelGuard.set(frame::openOrExit(argv[1], "rt"));
+  filmGuard.set(frame::openOrExit(argv[2], "rt"));
+  const Settings s = readOptions(argc, argv);
+  echo(s);
+  if (std::strcmp(s.modelUnit.name, s.filmUnit.name) != 0) {
+    std::printf(
+        "The model's lengths are in %s, the film's in %s; give -filmpixel (and -pixel) in one "
+        "unit, e.g. -filmpixel 0.0846667 %s for a scan at 300 dpi\n",
+        s.modelUnit.name, s.filmUnit.name, s.modelUnit.name);
+    return unitsDiffer;
+  }
+
+  Map model, film;
+  int status = loadMap(modelGuard.get(), s.model, s.modelDeck, s.modelUnit, "-threshold",
+                       s.modelThresholdGiven, s.modelThreshold, model);
+  if (status != maps::ok) return status;
+  status = loadMap(filmGuard.get(), s.film, s.filmDeck, s.filmUnit, "-filmthreshold",
+                   s.filmThresholdGiven, s.filmThreshold, film);
+  if (status != maps::ok) return status;
+
+  std::printf("\nAveraging the film down to the model's bins ...\n");
+  const double limit = s.limitGiven ? s.limit : std::numeric_limits<double>::infinity();
+  const Field modelField = compareField(model.grid, model.threshold, s.modelUnit.length, limit);
+  const Field filmField = compareField(film.grid, film.threshold, s.filmUnit.length,
+                                       std::numeric_limits<double>::infinity());
+  const int kx = boxFactor(filmField.dx, modelField.dx),
+            ky = boxFactor(filmField.dy, modelField.dy);
+  const Raster filmAtBins = boxAverage(filmField, kx, ky);
+  std::printf("boxes of %d x %d film nodes, %.6g x %.6g %s\n", kx, ky, filmAtBins.dx, filmAtBins.dy,
+              s.modelUnit.name);
+
+  Transform aligned;
+  if (s.align == Align::automatic) {
+    std::printf("\nAligning the film onto the model ...\n");
+    const SearchResult search =
+        alignFilm(modelField, filmField, filmAtBins, kx, ky, s.mirror, threadCount());
+    printSearch(search, s.mirror);
+    aligned = search.best;
+  }
+
+  std::printf("\nComparing the maps ...\n");
+  const Comparison c = compare(modelField, filmAtBins, aligned, model.figures, film.figures);
+  if (c.covered == 0) {
+    std::printf("The film covers none of the model's bins%s; check -pixel and -filmpixel\n",
+                s.align == Align::none ? " as placed (try -align auto)" : "");
+    return noOverlap;
+  }
+  printComparison(c, film.figures, s.modelUnit, s.limitGiven, s.limit, modelField.aboveLimit,
+                  model.figures.contactCells,
+                  model.figures.contactArea / model.figures.contactCells);
+
+  std::printf("\nWriting results ...\n");
+  const Carried carried = carry(modelField, filmAtBins, aligned);
+  const int scale = panelScale(model.grid.nx, model.grid.ny);
+  if (3LL * model.grid.nx * scale > maps::kMaxMapSide ||
+      1LL * model.grid.ny * scale > maps::kMaxMapSide) {
+    std::printf(
+        "Three panels of %d x %d bins are too large for one picture (at most %d pixels a side)\n",
+        model.grid.nx, model.grid.ny, maps::kMaxMapSide);
+    return maps::pictureTooLarge;
+  }
+  const maps::Picture picture =
+      drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic);
+  return writeResults(s, picture, c, model.figures, film.figures, modelField, carried);
+}

@@ -1,0 +1,32 @@
+// The root-mean-square difference between the model and the film under a
+// transform, over the model's valid bins: the quantity the alignment minimises.
+#pragma once
+
+#include "contact.h"
+#include "downsample.h"
+#include "resample.h"
+
+namespace match {
+
+struct Misfit {
+  double rms = 0.0;
+  int compared = 0;  // valid model bins
+  int covered = 0;   // of them, those whose footprint the film touches
+};
+
+// sqrt(sum over valid bins of (model - film)^2 / compared), with the film
+// sampled as sampleAt samples it (0 where the scan does not reach).
+Misfit misfit(const Field& model, const Raster& film, const Transform& t);
+
+// Columns c0 <= c < c1 and rows r0 <= r < r1 of the model's grid.
+struct Window {
+  int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+};
+
+// The sum of (model - film)^2 over the valid bins of `window`, the same
+// terms as misfit's; outside a window that holds every bin where either map
+// can be above 0, it equals misfit's sum.
+double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t,
+                      const Window& window);
+
+}  // namespace match

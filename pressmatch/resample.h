@@ -1,0 +1,50 @@
+// The transform from film to model coordinates and the film carried onto
+// the model's bins by bilinear interpolation of its averaged raster.
+#pragma once
+
+#include <vector>
+
+#include "contact.h"
+#include "downsample.h"
+
+namespace match {
+
+// model = R(rotation) * M * film + shift; M mirrors x (x -> -x) when
+// `mirrored`, else it is the identity. Rotation counter-clockwise, degrees.
+struct Transform {
+  double rotationDeg = 0.0;
+  double shiftX = 0.0, shiftY = 0.0;
+  bool mirrored = false;
+};
+
+// The transform's matrix and shift, worked out once for many points.
+struct Placement {
+  explicit Placement(const Transform& t);
+  // The model point of the film point (fx, fy), and back.
+  void toModel(double fx, double fy, double& x, double& y) const;
+  void toFilm(double x, double y, double& fx, double& fy) const;
+
+  double c, s, m, tx, ty;
+};
+
+// An angle in degrees brought into (-180, 180].
+double wrapDegrees(double deg);
+
+struct Sample {
+  double value = 0.0, contact = 0.0, cover = 0.0;
+};
+
+// Bilinear interpolation of the raster's three fractions at (x, y) between
+// its four neighbouring nodes; nodes beyond the raster count as 0.
+Sample sampleAt(const Raster& raster, double x, double y);
+
+// The value of sampleAt alone (the same bits), for the search's many samples.
+double valueAt(const Raster& raster, double x, double y);
+
+// The film under `t` at every node of `model` (valid or not).
+struct Carried {
+  std::vector<double> value, contact, cover;
+};
+Carried carry(const Field& model, const Raster& film, const Transform& t);
+
+}  // namespace match

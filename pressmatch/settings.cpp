@@ -1,0 +1,171 @@
+#include "settings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "frame.h"
+
+namespace match {
+namespace {
+
+const char* const kOptions[] = {
+    "-pixel", "-filmpixel", "-deck",  "-filmdeck", "-threshold", "-filmthreshold",
+    "-limit", "-mirror",    "-align", "-o",        "-json",      "-csv"};
+
+bool isOption(const char* text) {
+  for (const char* name : kOptions) {
+    if (std::strcmp(text, name) == 0) return true;
+  }
+  return false;
+}
+
+// `format` holds the line end: the message is one line, then the usage.
+[[noreturn]] void refuse(const char* format, const char* what) {
+  std::printf(format, what);
+  printUsage();
+}
+
+// The walk's value readers show the usage for a missing value themselves;
+// this adds a line first, and refuses a value that is an option's name.
+void needValues(const char* option, int count, int argc, char** argv, int at) {
+  for (int k = 0; k < count; ++k) {
+    if (at + k >= argc) refuse("option %s needs a value\n", option);
+    if (isOption(argv[at + k])) refuse("option %s needs a value, not an option name\n", option);
+  }
+}
+
+double positiveLength(frame::OptionWalk& walk, const char* message) {
+  const double v = walk.realValue(message);
+  if (!(v > 0.0) || !std::isfinite(v)) refuse("%s", message);
+  return v;
+}
+
+double finiteValue(frame::OptionWalk& walk, const char* message) {
+  const double v = walk.realValue(message);
+  if (!std::isfinite(v)) refuse("%s", message);
+  return v;
+}
+
+int deckNumber(frame::OptionWalk& walk, const char* message) {
+  const int n = walk.intValue(message);
+  if (n < 1) refuse("%s", message);
+  return n;
+}
+
+}  // namespace
+
+void printUsage() {
+  frame::printUsage(
+      "Compares a finite-element pressure map deck with a film deck, aligned automatically\n",
+      "Usage: pressmatch [model file (.k)] [film file (.k)] [OPTIONS]\n",
+      {"  -align <auto|none>\t\t\t= search the film's rotation and shift, or compare as placed; "
+       "default 'auto'\n",
+       "  -csv <file (.csv)>\t\t\t= write one row per model bin; default 'none'\n",
+       "  -deck <n (int)>\t\t\t= deck of the model file, counted from 1; default 'the last "
+       "complete deck'\n",
+       "  -filmdeck <n (int)>\t\t\t= deck of the film file, counted from 1; default 'the last "
+       "complete deck'\n",
+       "  -filmpixel <size (double) unit>\t= length of one film grid unit; default '1 units'\n",
+       "  -filmthreshold <p (double)>\t\t= film contact is a pressure above p; default as "
+       "pressmap's\n",
+       "  -json <file (.json)>\t\t\t= write the figures as one JSON object; default 'none'\n",
+       "  -limit <p (double)>\t\t\t= the film's detection limit: model pressures above p count as "
+       "p; default 'none'\n",
+       "  -mirror\t\t\t\t= also try the film mirrored (scanned face down)\n",
+       "  -o <outfile (.png)>\t\t\t= picture of model, aligned film and difference; default "
+       "'match.png'\n",
+       "  -pixel <size (double) unit>\t\t= length of one model grid unit; default '1 mm'\n",
+       "  -threshold <p (double)>\t\t= model contact is a pressure above p; default as "
+       "pressmap's\n"});
+}
+
+Settings readOptions(int argc, char** argv) {
+  Settings s;
+  s.model = argv[1];
+  s.film = argv[2];
+  frame::OptionWalk walk(argc, argv, 3, printUsage);
+  int at = 3;  // the index of the walk's current argument
+  auto take = [&](const char* name, int values) {
+    if (!walk.take(name)) return false;
+    needValues(name, values, argc, argv, at + 1);
+    at += 1 + values;
+    return true;
+  };
+  while (walk.more()) {
+    if (take("-pixel", 2)) {
+      s.modelUnit.length = positiveLength(walk, "entered invalid pixel size (a length above 0)\n");
+      s.modelUnit.name = walk.text();
+    } else if (take("-filmpixel", 2)) {
+      s.filmUnit.length =
+          positiveLength(walk, "entered invalid film pixel size (a length above 0)\n");
+      s.filmUnit.name = walk.text();
+    } else if (take("-deck", 1)) {
+      s.modelDeck = deckNumber(walk, "entered invalid deck number (1 or more)\n");
+    } else if (take("-filmdeck", 1)) {
+      s.filmDeck = deckNumber(walk, "entered invalid deck number of the film file (1 or more)\n");
+    } else if (take("-threshold", 1)) {
+      s.modelThreshold = finiteValue(walk, "entered invalid contact threshold\n");
+      s.modelThresholdGiven = true;
+    } else if (take("-filmthreshold", 1)) {
+      s.filmThreshold = finiteValue(walk, "entered invalid film contact threshold\n");
+      s.filmThresholdGiven = true;
+    } else if (take("-limit", 1)) {
+      s.limit = positiveLength(walk, "entered invalid detection limit (a pressure above 0)\n");
+      s.limitGiven = true;
+    } else if (take("-mirror", 0)) {
+      s.mirror = true;
+    } else if (take("-align", 1)) {
+      const char* v = walk.text();
+      if (std::strcmp(v, "auto") == 0)
+        s.align = Align::automatic;
+      else if (std::strcmp(v, "none") == 0)
+        s.align = Align::none;
+      else
+        refuse("entered unknown alignment %s (auto or none)\n", v);
+    } else if (take("-o", 1)) {
+      s.picture = walk.text();
+    } else if (take("-json", 1)) {
+      s.json = walk.text();
+    } else if (take("-csv", 1)) {
+      s.csv = walk.text();
+    } else {
+      refuse("unknown option %s\n", walk.current());
+    }
+  }
+  return s;
+}
+
+void echo(const Settings& s) {
+  std::printf("model file : %s\n", s.model);
+  if (s.modelDeck > 0)
+    std::printf("model deck : %d\n", s.modelDeck);
+  else
+    std::printf("model deck : the last complete one\n");
+  std::printf("film file : %s\n", s.film);
+  if (s.filmDeck > 0)
+    std::printf("film deck : %d\n", s.filmDeck);
+  else
+    std::printf("film deck : the last complete one\n");
+  std::printf("model grid unit : %.6g %s\n", s.modelUnit.length, s.modelUnit.name);
+  std::printf("film grid unit : %.6g %s\n", s.filmUnit.length, s.filmUnit.name);
+  if (s.modelThresholdGiven)
+    std::printf("model contact threshold : %.6g\n", s.modelThreshold);
+  else
+    std::printf("model contact threshold : the default of the kind of deck\n");
+  if (s.filmThresholdGiven)
+    std::printf("film contact threshold : %.6g\n", s.filmThreshold);
+  else
+    std::printf("film contact threshold : the default of the kind of deck\n");
+  if (s.limitGiven)
+    std::printf("detection limit : %.6g\n", s.limit);
+  else
+    std::printf("detection limit : none\n");
+  std::printf("alignment : %s%s\n", s.align == Align::automatic ? "auto" : "none",
+              s.mirror && s.align == Align::automatic ? ", mirrored film tried too" : "");
+  std::printf("output picture : %s\n", s.picture);
+  if (s.json != nullptr) std::printf("figures file : %s\n", s.json);
+  if (s.csv != nullptr) std::printf("bins file : %s\n", s.csv);
+}
+
+}  // namespace match

@@ -1,0 +1,40 @@
+// The command line of pressmatch: two decks, then options. Every option is
+// known by name; anything else ends the run with the usage.
+#pragma once
+
+#include "report.h"
+
+namespace match {
+
+enum class Align { automatic, none };
+
+struct Settings {
+  const char* model = nullptr;
+  const char* film = nullptr;
+  int modelDeck = 0;  // 0: the last complete deck
+  int filmDeck = 0;
+  maps::LengthUnit modelUnit{1.0, "mm"};
+  maps::LengthUnit filmUnit{1.0, "units"};
+  bool modelThresholdGiven = false, filmThresholdGiven = false;
+  double modelThreshold = 0.0, filmThreshold = 0.0;
+  bool limitGiven = false;
+  double limit = 0.0;
+  bool mirror = false;
+  Align align = Align::automatic;
+  const char* picture = "match.png";
+  const char* json = nullptr;
+  const char* csv = nullptr;
+};
+
+// Prints the usage text and ends the process with status -1.
+[[noreturn]] void printUsage();
+
+// Reads argv[3...] behind the two deck names. An unknown option, an option
+// without its value (or whose value is another option's name) and a bad
+// value print one line, then the usage (status -1).
+Settings readOptions(int argc, char** argv);
+
+// The settings, one line each.
+void echo(const Settings& s);
+
+}  // namespace match

@@ -1,0 +1,312 @@
+// Whole runs of pressmatch on small decks: the figures of each map are
+// pressmap's, the as-placed figures those of a direct calculation, and the
+// same inputs give the same bytes.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "filmsynth.h"
+#include "fixtures.h"
+#include "maps_fixture.h"
+#include "run.h"
+
+namespace {
+
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+// The model: 16 x 16 bins of 0.5 mm with the outside mark beyond a radius
+// of 4 mm; the film: 32 x 32 pixels of 0.25 mm, so that each 2 x 2 box of
+// it lies centred on one bin.
+constexpr int kModel = 16, kFilm = 32;
+
+double rounded(double v) { return std::round(v * 1e4) / 1e4; }
+
+std::vector<double> modelValues() {
+  std::vector<double> v;
+  for (int r = 0; r < kModel; ++r) {
+    for (int c = 0; c < kModel; ++c) {
+      const double x = (c - 7.5) * 0.5, y = (r - 7.5) * 0.5;
+      if (std::hypot(x, y) > 4.0)
+        v.push_back(500.0);
+      else
+        v.push_back(
+            std::fmax(rounded(3.0 * std::exp(-((x - 1) * (x - 1) + y * y / 2) / 2.0) - 0.2), 1e-6));
+    }
+  }
+  return v;
+}
+
+std::vector<double> filmValues() {
+  std::vector<double> v;
+  for (int r = 0; r < kFilm; ++r) {
+    for (int c = 0; c < kFilm; ++c) {
+      const double x = (c - 15.5) * 0.25, y = (r - 15.5) * 0.25;
+      const double grain = 0.01 * ((r * 7 + c * 13) % 5);
+      v.push_back(
+          rounded(0.3275 + grain +
+                  std::fmax(0.0, 2.5 * std::exp(-((x - 0.5) * (x - 0.5) + y * y) / 3.0) - 0.5)));
+    }
+  }
+  return v;
+}
+
+std::string deckOf(int n, double spacing, const std::vector<double>& values) {
+  const double origin = -(n - 1) / 2.0 * spacing;
+  const fixtures::GridDeck d =
+      fixtures::gridDeck(n, n, origin, origin, spacing, spacing, 1, values);
+  return fixtures::deckText(d.nodes, d.shells);
+}
+
+double numberOf(const std::string& json, const std::string& key, std::size_t from = 0) {
+  const std::size_t at = json.find("\"" + key + "\": ", from);
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return NAN;
+  return std::strtod(json.c_str() + at + key.size() + 4, nullptr);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The lines pressmap prints from the grid to the mean contact pressure.
+std::string figureBlock(const std::string& out) {
+  std::string block;
+  bool on = false;
+  for (const std::string& line : linesOf(out)) {
+    if (line.rfind("grid : ", 0) == 0) on = true;
+    if (on) block += line + "\n";
+    if (line.rfind("mean contact pressure", 0) == 0) break;
+  }
+  return block;
+}
+
+class PressmatchRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("model.k", deckOf(kModel, 1.0, modelValues()));
+    dir.write("film.k", deckOf(kFilm, 1.0, filmValues()));
+  }
+  RunResult match(std::vector<std::string> extra) const {
+    std::vector<std::string> args{"model.k", "film.k",     "-pixel", "0.5",
+                                  "mm",      "-filmpixel", "0.25",   "mm"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return testsupport::run(PRESSMATCH_EXE, args, dir.path());
+  }
+  TempDir dir;
+};
+
+TEST_F(PressmatchRun, EachMapsFiguresArePressmaps) {
+  const RunResult r = match({});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  const RunResult model =
+      testsupport::run(PRESSMAP_EXE, {"model.k", "-pixel", "0.5", "mm"}, dir.path());
+  const RunResult film =
+      testsupport::run(PRESSMAP_EXE, {"film.k", "-pixel", "0.25", "mm"}, dir.path());
+  ASSERT_EQ(model.status, 0);
+  ASSERT_EQ(film.status, 0);
+  const std::string modelBlock = figureBlock(model.out), filmBlock = figureBlock(film.out);
+  ASSERT_NE(modelBlock.find("mean contact pressure"), std::string::npos) << model.out;
+  const std::size_t first = r.out.find(modelBlock);
+  EXPECT_NE(first, std::string::npos) << modelBlock << "\n----\n" << r.out;
+  EXPECT_NE(r.out.find(filmBlock, first), std::string::npos) << filmBlock << "\n----\n" << r.out;
+}
+
+// At the identity each bin's film value is the mean of the 2 x 2 film
+// nodes centred on it; every figure from there by hand.
+TEST_F(PressmatchRun, AsPlacedFiguresEqualADirectCalculation) {
+  const RunResult r = match({"-align", "none", "-json", "m.json"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string json = dir.read("m.json");
+  const std::vector<double> m = modelValues(), f = filmValues();
+  double sum = 0.0;
+  int compared = 0, inModel = 0, inFilm = 0, inBoth = 0;
+  std::vector<double> ms, fs;
+  for (int r2 = 0; r2 < kModel; ++r2) {
+    for (int c = 0; c < kModel; ++c) {
+      const double mv = m[static_cast<std::size_t>(r2 * kModel + c)];
+      if (mv == 500.0) continue;
+      const double model = mv > 1e-6 ? mv : 0.0;
+      double film = 0.0;
+      int contact = 0;
+      for (int k = 0; k < 4; ++k) {
+        const double v = f[static_cast<std::size_t>((2 * r2 + k / 2) * kFilm + 2 * c + k % 2)];
+        if (v > 0.3275) {
+          film += v / 4.0;
+          ++contact;
+        }
+      }
+      sum += (model - film) * (model - film);
+      ++compared;
+      const bool a = model > 0.0, b = contact >= 2;
+      inModel += a;
+      inFilm += b;
+      inBoth += a && b;
+      if (a || b) {
+        ms.push_back(model);
+        fs.push_back(film);
+      }
+    }
+  }
+  const double rms = std::sqrt(sum / compared);
+  double mm = 0.0, mf = 0.0;
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    mm += ms[i] / static_cast<double>(ms.size());
+    mf += fs[i] / static_cast<double>(ms.size());
+  }
+  double cov = 0.0, vm = 0.0, vf = 0.0;
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    cov += (ms[i] - mm) * (fs[i] - mf);
+    vm += (ms[i] - mm) * (ms[i] - mm);
+    vf += (fs[i] - mf) * (fs[i] - mf);
+  }
+  EXPECT_NEAR(numberOf(json, "rms_as_placed"), rms, 1e-9);
+  EXPECT_NEAR(numberOf(json, "rms_aligned"), rms, 1e-9);
+  EXPECT_EQ(numberOf(json, "misalignment_error"), 0.0);
+  EXPECT_EQ(numberOf(json, "rotation_deg"), 0.0);
+  EXPECT_EQ(numberOf(json, "shift_x"), 0.0);
+  EXPECT_NEAR(numberOf(json, "dice"), 2.0 * inBoth / (inModel + inFilm), 1e-12);
+  EXPECT_NEAR(numberOf(json, "correlation"), cov / std::sqrt(vm * vf), 1e-9);
+  const double modelPeak = numberOf(json, "peak", json.find("\"model\"")),
+               filmPeak = numberOf(json, "peak", json.find("\"film\""));
+  EXPECT_NEAR(numberOf(json, "peak_ratio"), modelPeak / filmPeak, 1e-12);
+  EXPECT_NE(r.out.find("compared : " + std::to_string(compared) + " model bins with a value"),
+            std::string::npos);
+  EXPECT_NE(json.find("\"unit\": \"mm\""), std::string::npos);
+
+  std::vector<std::string> keys;
+  for (std::size_t at = json.find('"'); at != std::string::npos; at = json.find('"', at + 1)) {
+    const std::size_t end = json.find('"', at + 1);
+    if (json.compare(end + 1, 1, ":") == 0) keys.push_back(json.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  const std::vector<std::string> expected = {"rotation_deg",
+                                             "shift_x",
+                                             "shift_y",
+                                             "mirrored",
+                                             "unit",
+                                             "rms_as_placed",
+                                             "rms_aligned",
+                                             "misalignment_error",
+                                             "magnitude_error",
+                                             "dice",
+                                             "correlation",
+                                             "peak_ratio",
+                                             "mean_ratio",
+                                             "area_ratio",
+                                             "peak_distance",
+                                             "model",
+                                             "peak",
+                                             "peak_x",
+                                             "peak_y",
+                                             "mean_contact",
+                                             "contact_area",
+                                             "nodes_in_contact",
+                                             "film",
+                                             "peak",
+                                             "peak_x",
+                                             "peak_y",
+                                             "mean_contact",
+                                             "contact_area",
+                                             "nodes_in_contact"};
+  EXPECT_EQ(keys, expected);
+}
+
+TEST_F(PressmatchRun, SameInputsGiveTheSameBytes) {
+  const RunResult first = match({"-mirror", "-json", "a.json", "-csv", "a.csv", "-o", "a.png"});
+  const RunResult second = match({"-mirror", "-json", "b.json", "-csv", "b.csv", "-o", "b.png"});
+  ASSERT_EQ(first.status, 0) << first.out;
+  ASSERT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(dir.read("a.json"), dir.read("b.json"));
+  EXPECT_EQ(dir.read("a.csv"), dir.read("b.csv"));
+  EXPECT_EQ(dir.read("a.png"), dir.read("b.png"));
+}
+
+TEST_F(PressmatchRun, CsvHasOneRowPerBinAndEmptyFieldsOutside) {
+  ASSERT_EQ(match({"-align", "none", "-csv", "bins.csv"}).status, 0);
+  const std::vector<std::string> rows = linesOf(dir.read("bins.csv"));
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModel * kModel + 1));
+  EXPECT_EQ(rows[0], "x,y,model,film,difference");
+  EXPECT_EQ(rows[1], "-3.75,-3.75,,,");  // a corner: outside the disc
+  const std::vector<double> m = modelValues();
+  const std::size_t centre = 8 * kModel + 8;  // x 0.25, y 0.25
+  double x = 0, y = 0, model = 0, film = 0, difference = 0;
+  ASSERT_EQ(std::sscanf(rows[centre + 1].c_str(), "%lf,%lf,%lf,%lf,%lf", &x, &y, &model, &film,
+                        &difference),
+            5);
+  EXPECT_EQ(x, 0.25);
+  EXPECT_EQ(y, 0.25);
+  EXPECT_NEAR(model, m[centre], 1e-12);
+  EXPECT_NEAR(difference, model - film, 1e-12);
+}
+
+TEST_F(PressmatchRun, PictureHasThreePanelsOfTheModelsGrid) {
+  ASSERT_EQ(match({"-align", "none"}).status, 0);
+  fixtures::Png png;
+  ASSERT_TRUE(fixtures::readPng(dir.file("match.png"), png));
+  const int scale = 16;  // the most pixels a bin
+  EXPECT_GT(png.width, 3 * kModel * scale);
+  EXPECT_GT(png.height, kModel * scale);
+  // Below the title strip and the border, the top left bin of each panel
+  // is outside the disc: grey. The model's bin at the disc centre is not.
+  const maps::Rgb grey{150, 150, 150};
+  const int top = 22 + 10;
+  EXPECT_EQ(png.at(10 + 1, top + 1), grey);
+  EXPECT_NE(png.at(10 + 8 * scale, top + 8 * scale), grey);
+  // Along the top row of bins, two grey runs a panel: the disc touches the
+  // grid's top row in its middle.
+  int runs = 0;
+  for (int x = 0; x < png.width; ++x)
+    runs += png.at(x, top + 1) == grey && (x == 0 || png.at(x - 1, top + 1) != grey);
+  EXPECT_EQ(runs, 6);
+}
+
+// A film laid on the model by a known transform comes back through the decks.
+TEST_F(PressmatchRun, FindsAKnownTransformThroughTheDecks) {
+  const maps::Grid disc = matchfixture::disc(40, 0.5, [](double x, double y) {
+    const double u = (x - 1.0) / 5.0, v = (y + 0.5) / 2.0 - 0.3 * u * u;
+    const double r2 = u * u + v * v;
+    return r2 < 1.0 ? 3.0 * (1.0 + 0.3 * u) * (1.0 - r2) * (1.0 - r2) : 0.0;
+  });
+  filmsynth::FilmSpec spec;
+  spec.pixel = 0.125;
+  spec.width = spec.height = 180;
+  spec.rotationDeg = -121.0;
+  spec.shiftX = 2.0;
+  spec.shiftY = -1.5;
+  spec.mirrored = true;
+  spec.grain = 0.05;
+  const filmsynth::Calibration cal;
+  const maps::Grid film =
+      matchfixture::rawgridGrid(filmsynth::scanBytes(filmsynth::exposeFilm(disc, 1e-6, spec), cal),
+                                spec.width, spec.height, cal);
+  dir.write("disc.k", deckOf(40, 0.5, [&] {
+              std::vector<double> v(disc.value);
+              return v;
+            }()));
+  dir.write("scan.k", deckOf(spec.width, 1.0, film.value));
+  const RunResult r = testsupport::run(
+      PRESSMATCH_EXE,
+      {"disc.k", "scan.k", "-filmpixel", "0.125", "mm", "-mirror", "-json", "t.json"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string json = dir.read("t.json");
+  EXPECT_NEAR(numberOf(json, "rotation_deg"), -121.0, 0.5);
+  EXPECT_NEAR(numberOf(json, "shift_x"), 2.0, 0.25);
+  EXPECT_NEAR(numberOf(json, "shift_y"), -1.5, 0.25);
+  EXPECT_NE(json.find("\"mirrored\": true"), std::string::npos);
+  EXPECT_NE(r.out.find(" mirrored\n"), std::string::npos) << r.out;
+}
+
+}  // namespace

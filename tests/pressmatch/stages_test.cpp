@@ -1,0 +1,325 @@
+// The stages of pressmatch against hand values, closed forms and brute force.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "comparison.h"
+#include "contact.h"
+#include "correlate.h"
+#include "downsample.h"
+#include "jsonwrite.h"
+#include "objective.h"
+#include "resample.h"
+
+namespace {
+
+using namespace match;
+
+const double kInf = std::numeric_limits<double>::infinity();
+
+TEST(CompareField, ThresholdLimitMarksAndUnit) {
+  maps::Grid g;
+  g.nx = 3;
+  g.ny = 2;
+  g.x0 = -1.0;
+  g.y0 = 2.0;
+  g.dx = 1.0;
+  g.dy = 2.0;
+  g.value = {1e-6, 0.3, 0.31, 2.0, 500.0, 7.0};
+  g.mark = {maps::Mark::pressure, maps::Mark::pressure, maps::Mark::pressure,
+            maps::Mark::pressure, maps::Mark::outside,  maps::Mark::none};
+  const Field f = compareField(g, 0.3, 0.5, 1.5);
+  // At the threshold is no contact; above the limit counts as the limit.
+  EXPECT_EQ(f.value, (std::vector<double>{0.0, 0.0, 0.31, 1.5, 0.0, 0.0}));
+  EXPECT_EQ(f.valid, (std::vector<std::uint8_t>{1, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(f.aboveLimit, 1);
+  EXPECT_DOUBLE_EQ(f.x0, -0.5);
+  EXPECT_DOUBLE_EQ(f.y0, 1.0);
+  EXPECT_DOUBLE_EQ(f.dx, 0.5);
+  EXPECT_DOUBLE_EQ(f.dy, 1.0);
+  EXPECT_EQ(compareField(g, 0.3, 1.0, kInf).value[3], 2.0);
+}
+
+TEST(BoxFactor, NearestWholeNumberAtLeastOne) {
+  EXPECT_EQ(boxFactor(0.06, 0.24619), 4);
+  EXPECT_EQ(boxFactor(0.1, 0.25), 3);  // 2.5 rounds away from zero
+  EXPECT_EQ(boxFactor(0.5, 0.25), 1);
+  EXPECT_EQ(boxFactor(1.0, 1.0), 1);
+  EXPECT_EQ(boxFactor(1e-300, 1.0), kLargestBox);
+  EXPECT_EQ(boxFactor(0.0, 0.0), 1);  // no number
+}
+
+// Each box against a scan of every film node whose cell lies inside the
+// box's rectangle; the part of the box beyond the scan counts as uncovered.
+TEST(BoxAverage, EqualsAScanOfTheCellsInsideEachBox) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> value(0.0, 3.0);
+  Field film;
+  film.nx = 7;
+  film.ny = 5;
+  film.x0 = 10.0;
+  film.y0 = -3.0;
+  film.dx = 0.5;
+  film.dy = 0.25;
+  for (int i = 0; i < film.nx * film.ny; ++i) {
+    const double v = value(random);
+    film.value.push_back(v < 1.0 ? 0.0 : v);
+    film.valid.push_back(i % 6 == 5 ? 0 : 1);
+  }
+  const int kx = 3, ky = 2;
+  const Raster r = boxAverage(film, kx, ky);
+  ASSERT_EQ(r.nx, 3);
+  ASSERT_EQ(r.ny, 3);
+  EXPECT_DOUBLE_EQ(r.dx, 1.5);
+  EXPECT_DOUBLE_EQ(r.dy, 0.5);
+  for (int b = 0; b < r.ny; ++b) {
+    for (int a = 0; a < r.nx; ++a) {
+      const double cx = r.x0 + a * r.dx, cy = r.y0 + b * r.dy;
+      double sum = 0.0, cover = 0.0, contact = 0.0;
+      for (int row = 0; row < film.ny; ++row) {
+        for (int c = 0; c < film.nx; ++c) {
+          const double x = film.xAt(c), y = film.yAt(row);
+          if (std::fabs(x - cx) > r.dx / 2 || std::fabs(y - cy) > r.dy / 2) continue;
+          const std::size_t i = film.index(c, row);
+          if (film.valid[i] == 0) continue;
+          sum += film.value[i] * film.dx * film.dy;
+          cover += film.dx * film.dy;
+          if (film.value[i] > 0.0) contact += film.dx * film.dy;
+        }
+      }
+      const double area = r.dx * r.dy;
+      const std::size_t i = static_cast<std::size_t>(b * r.nx + a);
+      EXPECT_NEAR(r.value[i], sum / area, 1e-12) << a << " " << b;
+      EXPECT_NEAR(r.cover[i], cover / area, 1e-12) << a << " " << b;
+      EXPECT_NEAR(r.contact[i], contact / area, 1e-12) << a << " " << b;
+    }
+  }
+}
+
+Raster planeRaster() {
+  Raster r;
+  r.nx = 4;
+  r.ny = 3;
+  r.x0 = 1.0;
+  r.y0 = -1.0;
+  r.dx = 2.0;
+  r.dy = 0.5;
+  for (int row = 0; row < r.ny; ++row) {
+    for (int c = 0; c < r.nx; ++c) {
+      const double x = r.x0 + c * r.dx, y = r.y0 + row * r.dy;
+      r.value.push_back(1.0 + 2.0 * x - 3.0 * y);
+      r.contact.push_back(0.25);
+      r.cover.push_back(1.0);
+    }
+  }
+  return r;
+}
+
+TEST(SampleAt, ReproducesAPlaneInsideAndFadesToZeroBeyond) {
+  const Raster r = planeRaster();
+  for (const auto& [x, y] :
+       std::vector<std::pair<double, double>>{{1.0, -1.0}, {2.3, -0.8}, {6.9, -0.01}, {7.0, 0.0}}) {
+    const Sample s = sampleAt(r, x, y);
+    EXPECT_NEAR(s.value, 1.0 + 2.0 * x - 3.0 * y, 1e-12) << x << " " << y;
+    EXPECT_NEAR(s.contact, 0.25, 1e-12);
+    EXPECT_NEAR(s.cover, 1.0, 1e-12);
+  }
+  // Half a step beyond the first column: half of the edge node's weight.
+  const Sample half = sampleAt(r, 0.0, -0.5);
+  EXPECT_NEAR(half.value, 0.5 * (1.0 + 2.0 * 1.0 - 3.0 * -0.5), 1e-12);
+  EXPECT_NEAR(half.cover, 0.5, 1e-12);
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+           {-1.0, 0.0}, {9.0, 0.0}, {3.0, -1.5}, {3.0, 0.5}, {NAN, 0.0}}) {
+    const Sample s = sampleAt(r, x, y);
+    EXPECT_EQ(s.value, 0.0) << x << " " << y;
+    EXPECT_EQ(s.cover, 0.0) << x << " " << y;
+  }
+}
+
+TEST(Placement, QuarterTurnsMirrorAndRoundTrip) {
+  struct Row {
+    Transform t;
+    double fx, fy, x, y;
+  };
+  const Row rows[] = {
+      {{90.0, 0.0, 0.0, false}, 1.0, 0.0, 0.0, 1.0},
+      {{90.0, 0.0, 0.0, true}, 1.0, 0.0, 0.0, -1.0},  // x -> -x first, then the turn
+      {{180.0, 2.0, -1.0, false}, 1.0, 2.0, 1.0, -3.0},
+      {{-90.0, 0.5, 0.5, true}, 0.0, 1.0, 1.5, 0.5},
+      {{0.0, 3.0, 4.0, true}, 1.0, 1.0, 2.0, 5.0},
+  };
+  for (const Row& r : rows) {
+    const Placement p(r.t);
+    double x = 0.0, y = 0.0, fx = 0.0, fy = 0.0;
+    p.toModel(r.fx, r.fy, x, y);
+    EXPECT_NEAR(x, r.x, 1e-12);
+    EXPECT_NEAR(y, r.y, 1e-12);
+    p.toFilm(x, y, fx, fy);
+    EXPECT_NEAR(fx, r.fx, 1e-12);
+    EXPECT_NEAR(fy, r.fy, 1e-12);
+  }
+}
+
+TEST(WrapDegrees, IntoTheHalfOpenTurn) {
+  EXPECT_EQ(wrapDegrees(180.0), 180.0);
+  EXPECT_EQ(wrapDegrees(-180.0), 180.0);
+  EXPECT_EQ(wrapDegrees(190.0), -170.0);
+  EXPECT_EQ(wrapDegrees(-190.0), 170.0);
+  EXPECT_EQ(wrapDegrees(720.5), 0.5);
+  EXPECT_EQ(wrapDegrees(-45.0), -45.0);
+}
+
+// At the identity on the same nodes the film is read node for node, and on
+// nodes half a step apart as the mean of its two neighbours.
+TEST(Misfit, AsPlacedEqualsTheDirectSum) {
+  Field model;
+  model.nx = 4;
+  model.ny = 3;
+  model.dx = model.dy = 1.0;
+  model.value = {0, 1, 2, 3, 0.5, 0, 0, 4, 1, 1, 0, 2};
+  model.valid = {1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1};
+  Raster film;
+  film.nx = 4;
+  film.ny = 3;
+  film.dx = film.dy = 1.0;
+  film.value = {1, 1, 0, 0, 2, 2, 0, 1, 0, 3, 3, 3};
+  film.contact.assign(12, 1.0);
+  film.cover.assign(12, 1.0);
+  double sum = 0.0;
+  int n = 0;
+  for (std::size_t i = 0; i < 12; ++i) {
+    if (model.valid[i] == 0) continue;
+    sum += (model.value[i] - film.value[i]) * (model.value[i] - film.value[i]);
+    ++n;
+  }
+  const Misfit same = misfit(model, film, Transform{});
+  EXPECT_EQ(same.compared, 10);
+  EXPECT_EQ(same.covered, 10);
+  EXPECT_NEAR(same.rms, std::sqrt(sum / n), 1e-12);
+
+  film.x0 = -0.5;  // each model node halfway between two film nodes; the last beyond
+  sum = 0.0;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r * 4 + c);
+      if (model.valid[i] == 0) continue;
+      const double right = c + 1 < 4 ? film.value[i + 1] : 0.0;
+      const double f = 0.5 * (film.value[i] + right);
+      sum += (model.value[i] - f) * (model.value[i] - f);
+    }
+  }
+  EXPECT_NEAR(misfit(model, film, Transform{}).rms, std::sqrt(sum / n), 1e-12);
+}
+
+// Every shift's sum of squares by the FFT against the direct sum.
+TEST(ShiftScan, EqualsTheDirectSumAtEveryShift) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> value(0.0, 2.0);
+  const int nx = 9, ny = 6;
+  std::vector<double> m(nx * ny), w(nx * ny), wm(nx * ny);
+  double constant = 0.0;
+  for (int i = 0; i < nx * ny; ++i) {
+    m[static_cast<std::size_t>(i)] = value(random);
+    w[static_cast<std::size_t>(i)] = i % 7 == 3 ? 0.0 : (i % 5 == 0 ? 0.5 : 1.0);
+    wm[static_cast<std::size_t>(i)] =
+        w[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i)];
+    constant += w[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i)] *
+                m[static_cast<std::size_t>(i)];
+  }
+  const ShiftScan scan(wm, w, constant, nx, ny);
+  ASSERT_EQ(scan.canvasX(), 2 * nx);
+  ASSERT_EQ(scan.canvasY(), 2 * ny);
+  std::vector<double> film(static_cast<std::size_t>(scan.canvasX() * scan.canvasY()));
+  for (double& f : film) f = value(random);
+
+  ShiftScan::Best direct;
+  bool first = true;
+  for (int sy = -ny / 2; sy <= ny / 2; ++sy) {
+    for (int sx = -nx / 2; sx <= nx / 2; ++sx) {
+      double sse = 0.0;
+      for (int r = 0; r < ny; ++r) {
+        for (int c = 0; c < nx; ++c) {
+          const int fc = c + scan.offsetX() - sx, fr = r + scan.offsetY() - sy;
+          const double f = film[static_cast<std::size_t>(fr * scan.canvasX() + fc)];
+          const std::size_t i = static_cast<std::size_t>(r * nx + c);
+          sse += w[i] * (m[i] - f) * (m[i] - f);
+        }
+      }
+      if (first || sse < direct.sse) direct = {sx, sy, sse};
+      first = false;
+    }
+  }
+  const ShiftScan::Best best = scan.best(film);
+  EXPECT_EQ(best.sx, direct.sx);
+  EXPECT_EQ(best.sy, direct.sy);
+  EXPECT_NEAR(best.sse, direct.sse, 1e-9 * direct.sse);
+}
+
+// The ratios come from the maps' own figures; the film's peak is carried
+// by the transform before its distance to the model's is taken.
+TEST(Compare, RatiosAndPeakDistance) {
+  Field model;
+  model.nx = model.ny = 2;
+  model.dx = model.dy = 1.0;
+  model.value = {1.0, 0.0, 0.0, 0.0};
+  model.valid = {1, 1, 1, 1};
+  Raster film;
+  film.nx = film.ny = 2;
+  film.dx = film.dy = 1.0;
+  film.value = {1.0, 0.0, 0.0, 0.0};
+  film.contact = {1.0, 0.0, 0.0, 0.0};
+  film.cover = {1.0, 1.0, 1.0, 1.0};
+  maps::Figures m, f;
+  m.high = 3.0;
+  m.peakX = 2.0;
+  m.peakY = 3.0;
+  m.meanContact = 1.5;
+  m.contactArea = 10.0;
+  f.high = 2.0;
+  f.peakX = 1.0;
+  f.peakY = 0.0;
+  f.meanContact = 1.0;
+  f.contactArea = 4.0;
+  const Comparison c = compare(model, film, Transform{90.0, 2.0, 0.0, false}, m, f);
+  EXPECT_DOUBLE_EQ(c.peakRatio, 1.5);
+  EXPECT_DOUBLE_EQ(c.meanRatio, 1.5);
+  EXPECT_DOUBLE_EQ(c.areaRatio, 2.5);
+  EXPECT_NEAR(c.peakDistance, 2.0, 1e-12);  // (1, 0) -> (0, 1) + (2, 0) = (2, 1)
+  // As placed both maps agree on every bin.
+  EXPECT_EQ(c.rmsPlaced, 0.0);
+  EXPECT_EQ(compare(model, film, Transform{}, m, f).dice, 1.0);
+}
+
+TEST(JsonWriter, NestedObjectsEscapesAndNoNumberForNaN) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  {
+    maps::JsonWriter json(f);
+    json.number("a", 0.1);
+    json.text("s", "q\"b\\\n");
+    json.beginObject("o");
+    json.integer("n", -3);
+    json.boolean("t", true);
+    json.endObject();
+    json.beginObject("e");
+    json.endObject();
+    json.number("nan", std::nan(""));
+    json.number("inf", kInf);
+    json.finish();
+  }
+  std::rewind(f);
+  std::string text;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
+  std::fclose(f);
+  EXPECT_EQ(text,
+            "{\n  \"a\": 0.10000000000000001,\n  \"s\": \"q\\\"b\\\\\\u000a\",\n  \"o\": {\n"
+            "    \"n\": -3,\n    \"t\": true\n  },\n  \"e\": {},\n  \"nan\": null,\n"
+            "  \"inf\": null\n}\n");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "filmsynth.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace filmsynth {
+namespace {
+
+// The disc's pressure at (x, y): bilinear between the four bins around it,
+// each bin counting 0 when it is no contact.
+double discPressure(const maps::Grid& g, double threshold, double x, double y) {
+  const double u = (x - g.x0) / g.dx, v = (y - g.y0) / g.dy;
+  if (!(u > -1.0 && v > -1.0 && u < g.nx && v < g.ny)) return 0.0;
+  const int c = static_cast<int>(std::floor(u)), r = static_cast<int>(std::floor(v));
+  const double fu = u - c, fv = v - r;
+  double sum = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    const int cc = c + (k & 1), rr = r + (k >> 1);
+    if (cc < 0 || rr < 0 || cc >= g.nx || rr >= g.ny) continue;
+    const std::size_t i = g.index(cc, rr);
+    if (g.mark[i] != maps::Mark::pressure || !(g.value[i] > threshold)) continue;
+    sum += ((k & 1) ? fu : 1.0 - fu) * ((k >> 1) ? fv : 1.0 - fv) * g.value[i];
+  }
+  return sum;
+}
+
+// Grain of unit spread: the sum of four uniform draws, scaled to a
+// standard deviation of 1 (close to normal, the same on every platform).
+struct Grain {
+  std::uint32_t state;
+  double uniform() {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / 16777216.0 - 0.5;
+  }
+  double next() { return (uniform() + uniform() + uniform() + uniform()) * std::sqrt(3.0); }
+};
+
+}  // namespace
+
+FilmRaster exposeFilm(const maps::Grid& disc, double threshold, const FilmSpec& spec) {
+  FilmRaster f;
+  f.width = spec.width;
+  f.height = spec.height;
+  f.pressure.resize(static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height));
+  const double a = spec.rotationDeg * std::numbers::pi / 180.0;
+  const double ca = std::cos(a), sa = std::sin(a);
+  const double hx = (spec.width - 1) / 2.0, hy = (spec.height - 1) / 2.0;
+  Grain grain{spec.seed};
+  for (int top = 0; top < spec.height; ++top) {
+    const int row = spec.height - 1 - top;  // rawgrid's rows count from the bottom
+    for (int col = 0; col < spec.width; ++col) {
+      double fx = (col - hx) * spec.pixel;
+      const double fy = (row - hy) * spec.pixel;
+      if (spec.mirrored) fx = -fx;
+      const double x = ca * fx - sa * fy + spec.shiftX;
+      const double y = sa * fx + ca * fy + spec.shiftY;
+      double p = discPressure(disc, threshold, x, y);
+      if (spec.grain > 0.0) p += spec.grain * grain.next();
+      p = std::fmin(std::fmax(p, 0.0), spec.limit);
+      f.pressure[static_cast<std::size_t>(top) * static_cast<std::size_t>(spec.width) +
+                 static_cast<std::size_t>(col)] = p;
+    }
+  }
+  return f;
+}
+
+std::vector<std::uint8_t> scanBytes(const FilmRaster& raster, const Calibration& cal) {
+  std::vector<std::uint8_t> bytes(raster.pressure.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const double b = std::round(256.0 - (raster.pressure[i] - cal.intercept) / cal.slope);
+    bytes[i] = static_cast<std::uint8_t>(std::fmin(std::fmax(b, 0.0), 255.0));
+  }
+  return bytes;
+}
+
+}  // namespace filmsynth

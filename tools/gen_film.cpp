@@ -1,0 +1,101 @@
+// Writes the raw 8-bit scan of a synthetic pressure film laid on a model's
+// disc deck (domeflat's) by a known rotation, shift and mirror, with grain
+// and a detection limit, through rawgrid's calibration inverted: rawgrid
+// reads it back with -res <width> <height>. The same arguments give the
+// same bytes.
+//
+// Usage: gen_film <disc.k> <out.raw> [-res <width> <height>] [-pixel <length>]
+//                 [-rotate <deg>] [-shift <x> <y>] [-mirror] [-grain <p>]
+//                 [-limit <p>] [-pmap <slope> <intercept>] [-seed <n>]
+#include <cstdio>
+
+#include "atomic_file.h"
+#include "figures.h"
+#include "filmsynth.h"
+#include "frame.h"
+#include "load.h"
+#include "report.h"
+
+namespace {
+
+[[noreturn]] void usage() {
+  frame::printUsage(
+      "Writes the raw scan of a synthetic pressure film laid on a disc deck\n",
+      "Usage: gen_film [disc deck (.k)] [output file (.raw)] [OPTIONS]\n",
+      {"  -res <width height (int)>\t= scan size in pixels; default '512 512'\n",
+       "  -pixel <length (double)>\t= model length of one pixel; default '0.1'\n",
+       "  -rotate <deg (double)>\t= rotation of the film onto the model, counter-clockwise; "
+       "default '0'\n",
+       "  -shift <x y (double)>\t\t= shift of the film onto the model; default '0 0'\n",
+       "  -mirror\t\t\t= the film lies face down (x -> -x before the rotation)\n",
+       "  -grain <p (double)>\t\t= standard deviation of the film grain; default '0'\n",
+       "  -limit <p (double)>\t\t= detection limit, the top of the film's range; default 'none'\n",
+       "  -pmap <slope intercept (double)>\t= rawgrid's calibration; default '0.0178 0.3097'\n",
+       "  -seed <n (int)>\t\t= seed of the grain; default '1'\n"});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) usage();
+  filmsynth::FilmSpec spec;
+  filmsynth::Calibration cal;
+  frame::OptionWalk walk(argc, argv, 3, usage);
+  while (walk.more()) {
+    if (walk.take("-res")) {
+      spec.width = walk.intValue("entered invalid width\n", 1);
+      spec.height = walk.intValue("entered invalid height\n", 1);
+    } else if (walk.take("-pixel")) {
+      spec.pixel = walk.realValue("entered invalid pixel length\n");
+    } else if (walk.take("-rotate")) {
+      spec.rotationDeg = walk.realValue("entered invalid rotation\n");
+    } else if (walk.take("-shift")) {
+      spec.shiftX = walk.realValue("entered invalid shift\n");
+      spec.shiftY = walk.realValue("entered invalid shift\n");
+    } else if (walk.take("-mirror")) {
+      spec.mirrored = true;
+    } else if (walk.take("-grain")) {
+      spec.grain = walk.realValue("entered invalid grain\n");
+    } else if (walk.take("-limit")) {
+      spec.limit = walk.realValue("entered invalid limit\n");
+    } else if (walk.take("-pmap")) {
+      cal.slope = walk.realValue("entered invalid slope\n");
+      cal.intercept = walk.realValue("entered invalid intercept\n");
+    } else if (walk.take("-seed")) {
+      spec.seed = static_cast<std::uint32_t>(walk.intValue("entered invalid seed\n"));
+    } else {
+      walk.skip();
+    }
+  }
+  if (!(spec.pixel > 0.0) || !(cal.slope > 0.0) || spec.width > 65536 || spec.height > 65536)
+    usage();
+
+  frame::FileGuard in;
+  in.set(frame::openOrExit(argv[1], "rt"));
+  maps::Grid disc;
+  int deck = 0;
+  const maps::Status status = maps::loadGrid(in.get(), argv[1], 0, disc, deck);
+  if (status != maps::ok) return status;
+  const double threshold = maps::isDiscDeck(disc) ? maps::kDiscFloor : maps::kFilmZero;
+
+  std::printf("\nExposing the film ...\n");
+  const filmsynth::FilmRaster raster = filmsynth::exposeFilm(disc, threshold, spec);
+  const std::vector<std::uint8_t> bytes = filmsynth::scanBytes(raster, cal);
+  std::printf("film transform (film to model) : rotation %.6g degrees, shift x %.6g, y %.6g, %s\n",
+              spec.rotationDeg, spec.shiftX, spec.shiftY,
+              spec.mirrored ? "mirrored" : "not mirrored");
+
+  frame::AtomicFile out;
+  if (!out.open(argv[2])) {
+    std::printf("Failure opening file %s\n", argv[2]);
+    return -13;
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), out.stream());
+  if (!out.commit()) {
+    std::printf("Failure writing file %s\n", argv[2]);
+    return -15;
+  }
+  std::printf("film scan written to file : %s (%d x %d pixels, %.6g per pixel)\n", argv[2],
+              spec.width, spec.height, spec.pixel);
+  return 0;
+}
