@@ -44,22 +44,66 @@ std::vector<DeckSpan> findDecks(FILE* in) {
   std::vector<DeckSpan> decks;
   deck::LineReader reader(in);
   bool open = false;
+  Block block = Block::none;
+  bool haveShells = false;  // the deck's first shell block has begun
+  int nodeLines = 0;        // of the node block read last
+  int shellLines = 0;       // of the first shell block
+  const auto close = [&](int last) {
+    DeckSpan& d = decks.back();
+    d.lastLine = last;
+    if (!haveShells) d.nodes = nodeLines;
+    d.shells = (shellLines + 1) / 2;
+  };
   int line = 0;
   while (reader.next()) {
     ++line;
-    if (reader.isComment() || !reader.isKeyword()) continue;
+    if (reader.isComment()) continue;
+    if (!reader.isKeyword()) {
+      if (!open || isBlank(reader.text())) continue;
+      if (block == Block::nodes) ++nodeLines;
+      else if (block == Block::shells) ++shellLines;
+      continue;
+    }
     if (reader.contains("*KEYWORD")) {
-      if (open) decks.back().lastLine = line - 1;
+      if (open) close(line - 1);
       decks.push_back({line, line, false});
       open = true;
+      block = Block::none;
+      haveShells = false;
+      nodeLines = shellLines = 0;
     } else if (open && reader.contains("*END")) {
-      decks.back().lastLine = line;
+      close(line);
       decks.back().complete = true;
       open = false;
+    } else if (open && reader.contains("*ELEMENT_SHELL_THICKNESS")) {
+      block = haveShells ? Block::other : Block::shells;
+      if (!haveShells) decks.back().nodes = nodeLines;
+      haveShells = true;
+    } else if (open && reader.contains("*NODE")) {
+      block = Block::nodes;
+      nodeLines = 0;
+    } else {
+      block = Block::other;
     }
   }
-  if (open) decks.back().lastLine = line;
+  if (open) close(line);
   return decks;
+}
+
+Status readFailureOf(FILE* in, const char* path) {
+  if (std::ferror(in) == 0) return ok;
+  std::printf("Failure reading file %s\n", path);
+  return readFailure;
+}
+
+void listDecks(const std::vector<DeckSpan>& decks, const char* path) {
+  std::printf("decks of %s : %zu\n", path, decks.size());
+  for (std::size_t i = 0; i < decks.size(); ++i) {
+    const DeckSpan& d = decks[i];
+    std::printf("deck %zu : lines %d to %d, %s, %d nodes, %d shells\n", i + 1, d.firstLine,
+                d.lastLine, d.complete ? "complete" : "incomplete (no *END line)", d.nodes,
+                d.shells);
+  }
 }
 
 int pickDeck(const std::vector<DeckSpan>& decks, int wanted, const char* path, Status& problem) {
@@ -176,6 +220,10 @@ Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path
         shellOpen = false;
       }
     }
+  }
+  if (line < span.lastLine) {
+    const Status failed = readFailureOf(in, path);
+    if (failed != ok) return failed;
   }
   if (shellOpen) {
     std::printf("Shell line %d of %s has no thickness line behind it\n", shellLine, path);

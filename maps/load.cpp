@@ -9,7 +9,8 @@ namespace maps {
 Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber) {
   std::printf("\nReading deck of %s ...\n", path);
   const std::vector<DeckSpan> decks = findDecks(in);
-  Status status = ok;
+  Status status = readFailureOf(in, path);
+  if (status != ok) return status;
   const int index = pickDeck(decks, wanted, path, status);
   if (index < 0) return status;
   deckNumber = index + 1;
