@@ -221,10 +221,8 @@ Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path
       }
     }
   }
-  if (line < span.lastLine) {
-    const Status failed = readFailureOf(in, path);
-    if (failed != ok) return failed;
-  }
+  const Status failed = readFailureOf(in, path);
+  if (failed != ok) return failed;
   if (shellOpen) {
     std::printf("Shell line %d of %s has no thickness line behind it\n", shellLine, path);
     return unreadableLine;

@@ -74,7 +74,9 @@ std::vector<double> ticksOf(double low, double high) {
   if (!(high > low)) return {low};
   const double range = high - low;
   // Preferred multipliers first; each decade around the range is tried.
-  constexpr double kSteps[] = {1.0, 2.0, 5.0, 2.5, 4.0};
+  // Sorted, neighbouring multipliers differ by at most 1.5 times, so some
+  // step lies in (range / 7, range / 5], which gives 5 to 7 ticks.
+  constexpr double kSteps[] = {1.0, 2.0, 5.0, 2.5, 4.0, 3.0, 1.5, 6.0, 8.0};
   const int top = static_cast<int>(std::floor(std::log10(range)));
   for (double m : kSteps) {
     for (int e = top + 1; e >= top - 2; --e) {
@@ -88,7 +90,7 @@ std::vector<double> ticksOf(double low, double high) {
       return ticks;
     }
   }
-  // Not reached for finite ranges; six equal parts keep the bar labelled.
+  // Not reached for finite ranges (see above); six equal parts keep the bar labelled.
   std::vector<double> ticks;
   for (int k = 0; k <= 6; ++k) ticks.push_back(low + range * k / 6.0);
   return ticks;

@@ -65,7 +65,8 @@ struct Layout {
 // taking `scale` pixels.
 void mapSize(const Grid& grid, int scale, double& width, double& height);
 
-// 5 to 7 round values (k times 1, 2, 2.5, 4 or 5 times a power of ten)
+// 5 to 7 round values (k times 1, 2, 5, 2.5, 4, 3, 1.5, 6 or 8 times a
+// power of ten, the first of these that gives 5 to 7)
 // within low..high, from the lowest up; a range without width gives low only.
 std::vector<double> ticksOf(double low, double high);
 
