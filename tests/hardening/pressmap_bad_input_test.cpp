@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,14 +75,11 @@ std::string gridDeck(int nx, int ny, bool complete = true) {
 // Bytes that no deck holds: a fixed pseudo-random stream, NUL bytes
 // included; `plain` keeps out the keyword and comment marks.
 std::string garbage(std::size_t size, bool plain = false) {
-  std::string s(size, '\0');
-  std::uint32_t x = 2463534242u;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x & 0xff);
-    if (plain && (c == '*' || c == '$')) c = 'x';
+  std::mt19937 random(2463534242u);
+  std::string s;
+  while (s.size() < size) {
+    const char c = static_cast<char>(random() & 0xff);
+    s += plain && (c == '*' || c == '$') ? 'x' : c;
   }
   return s;
 }

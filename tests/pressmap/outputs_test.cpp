@@ -2,7 +2,6 @@
 // failed run: the JSON figures read back by a parser of the test's own, the
 // CSV rows, the deck list, the picture to scale, and writes past a size
 // limit, into a full device and to a full standard output.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -28,14 +28,11 @@ std::string plateText() {
   return fixtures::deckText(g.nodes, g.shells);
 }
 
+// What the folder holds, by name.
 std::set<std::string> namesIn(const std::string& folder) {
   std::set<std::string> names;
-  DIR* d = opendir(folder.c_str());
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n != "." && n != "..") names.insert(n);
-  }
-  closedir(d);
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
