@@ -5,6 +5,7 @@
 #include <string>
 
 #include "deck.h"
+#include "grid.h"
 #include "numparse.h"
 
 namespace maps {
@@ -146,17 +147,35 @@ int pickDeck(const std::vector<DeckSpan>& decks, int wanted, const char* path, S
   return chosen;
 }
 
-Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path,
-                PressureDeck& deck) {
+namespace {
+
+Status noGridIn(int deckNumber, const char* path) {
+  std::printf("No grid nodes (a *NODE block before the shells) in deck %d of %s\n", deckNumber,
+              path);
+  return noGrid;
+}
+
+Status noThicknessLine(int shellLine, const char* path) {
+  std::printf("Shell line %d of %s has no thickness line behind it\n", shellLine, path);
+  return unreadableLine;
+}
+
+}  // namespace
+
+Status readGrid(FILE* in, const DeckSpan& span, int deckNumber, const char* path, Grid& grid) {
   std::rewind(in);
   deck::LineReader reader(in);
-  std::vector<GridNode> nodeBlock;  // the node block read last
-  bool haveGrid = false;            // the grid was taken when the shells began
+  GridBuilder builder(deckNumber, path);
+  builder.reserve(static_cast<std::size_t>(span.nodes));
   bool haveShells = false;
+  std::size_t gridNodes = 0;  // the nodes given when the shell block began
+  int shellCount = 0;
+  int ignoredShellBlocks = 0;
   Block block = Block::none;
   bool shellOpen = false;  // a connectivity line waits for its thickness line
   int shellLine = 0;
-  PressureShell pending{};
+  int shellNumber = 0;
+  int corners[4] = {0, 0, 0, 0};
   int line = 0;
   while (line < span.lastLine && reader.next()) {
     ++line;
@@ -164,23 +183,19 @@ Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path
     const char* text = reader.text();
     if (reader.isComment()) continue;
     if (reader.isKeyword()) {
-      if (shellOpen) {
-        std::printf("Shell line %d of %s has no thickness line behind it\n", shellLine, path);
-        return unreadableLine;
-      }
+      if (shellOpen) return noThicknessLine(shellLine, path);
       if (reader.contains("*ELEMENT_SHELL_THICKNESS")) {
         if (haveShells) {
-          ++deck.ignoredShellBlocks;
+          ++ignoredShellBlocks;
           block = Block::other;
         } else {
           haveShells = true;
-          deck.nodes = std::move(nodeBlock);
-          haveGrid = true;
+          gridNodes = builder.nodeCount();
           block = Block::shells;
         }
       } else if (reader.contains("*NODE")) {
-        nodeBlock.clear();
-        block = Block::nodes;
+        if (!haveShells) builder.clearNodes();
+        block = haveShells ? Block::other : Block::nodes;
       } else {
         block = Block::other;
       }
@@ -188,17 +203,16 @@ Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path
     }
     if (isBlank(text)) continue;
     if (block == Block::nodes) {
-      GridNode node{};
+      // One scan of the line: the node number, then its place.
+      numparse::Scanner scan(text);
+      int number = 0;
       double xyz[3] = {0.0, 0.0, 0.0};
-      if (numparse::scanInts(text, 0, &node.number, 1) != 1 ||
-          numparse::scanReals(text, 1, xyz, 3) != 3 || !allFinite(xyz, 3)) {
+      if (!scan.readInt(number) || !scan.readReal(xyz[0]) || !scan.readReal(xyz[1]) ||
+          !scan.readReal(xyz[2]) || !allFinite(xyz, 3)) {
         reportUnreadable("node", line, path, text);
         return unreadableLine;
       }
-      node.x = xyz[0];
-      node.y = xyz[1];
-      node.z = xyz[2];
-      nodeBlock.push_back(node);
+      builder.addNode(number, xyz[0], xyz[1], xyz[2]);
     } else if (block == Block::shells) {
       if (!shellOpen) {
         int v[6] = {0, 0, 0, 0, 0, 0};
@@ -206,41 +220,43 @@ Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path
           reportUnreadable("shell", line, path, text);
           return unreadableLine;
         }
-        pending.number = v[0];
-        for (int c = 0; c < 4; ++c) pending.node[c] = v[2 + c];
+        shellNumber = v[0];
+        for (int c = 0; c < 4; ++c) corners[c] = v[2 + c];
         shellOpen = true;
         shellLine = line;
       } else {
-        if (numparse::scanReals(text, 0, pending.pressure, 4) != 4 ||
-            !allFinite(pending.pressure, 4)) {
+        double pressure[4] = {0.0, 0.0, 0.0, 0.0};
+        if (numparse::scanReals(text, 0, pressure, 4) != 4 || !allFinite(pressure, 4)) {
           reportUnreadable("thickness", line, path, text);
           return unreadableLine;
         }
-        deck.shells.push_back(pending);
+        if (shellCount == 0) {
+          // The grid is placed at the first whole shell, so that a deck
+          // without shells or with an unreadable one says so first.
+          if (gridNodes == 0) return noGridIn(deckNumber, path);
+          std::printf("\nBuilding grid ...\n");
+          const Status placed = builder.placeNodes(grid);
+          if (placed != ok) return placed;
+        }
+        const Status added = builder.addShell(grid, shellNumber, corners, pressure);
+        if (added != ok) return added;
+        ++shellCount;
         shellOpen = false;
       }
     }
   }
   const Status failed = readFailureOf(in, path);
   if (failed != ok) return failed;
-  if (shellOpen) {
-    std::printf("Shell line %d of %s has no thickness line behind it\n", shellLine, path);
-    return unreadableLine;
-  }
-  if (!haveGrid) deck.nodes = std::move(nodeBlock);
-  if (deck.nodes.empty()) {
-    std::printf("No grid nodes (a *NODE block before the shells) in deck %d of %s\n", deckNumber,
-                path);
-    return noGrid;
-  }
-  if (deck.shells.empty()) {
+  if (shellOpen) return noThicknessLine(shellLine, path);
+  if ((haveShells ? gridNodes : builder.nodeCount()) == 0) return noGridIn(deckNumber, path);
+  if (shellCount == 0) {
     std::printf("No shells with pressures (*ELEMENT_SHELL_THICKNESS) in deck %d of %s\n",
                 deckNumber, path);
     return noShells;
   }
-  if (deck.ignoredShellBlocks > 0) {
+  if (ignoredShellBlocks > 0) {
     std::printf(" Warning-deck %d of %s holds %d more shell blocks; only the first is read\n",
-                deckNumber, path, deck.ignoredShellBlocks);
+                deckNumber, path, ignoredShellBlocks);
   }
   return ok;
 }

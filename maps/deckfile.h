@@ -15,7 +15,7 @@ struct DeckSpan {
   int firstLine = 0;      // the "*KEYWORD" line
   int lastLine = 0;       // the "*END" line, or the deck's last line when incomplete
   bool complete = false;  // ended by "*END"
-  // What the deck holds, as readDeck would take it: the data lines of the
+  // What the deck holds, as readGrid takes it: the data lines of the
   // node block that comes last before the first shell block (without a shell
   // block, of the last node block), and the shells (connectivity and
   // thickness line pairs, an unpaired line counted as one) of the first
@@ -57,21 +57,26 @@ struct PressureShell {
   double pressure[4];
 };
 
+// A whole deck in memory, for building a grid at once (buildGrid).
 struct PressureDeck {
   std::vector<GridNode> nodes;       // the last "*NODE" block before the shells
   std::vector<PressureShell> shells; // the first "*ELEMENT_SHELL_THICKNESS" block
   int ignoredShellBlocks = 0;        // shell blocks behind the first
 };
 
-// Reads the deck `span` of `in` (rewound first) into `deck`. The grid is the
-// "*NODE" block that comes last before the first shell block (earlier node
-// blocks are node dumps of other stages); without a shell block, the last
-// node block of the deck. Inside blocks a "$" line is a comment (tested
-// first) and a "*" line ends the block; blank lines are passed over.
-// Returns ok, or after printing the reason: readFailure, unreadableLine (a data line
-// that gives no finite numbers, or a shell without its thickness line),
-// noGrid, noShells.
-Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path,
-                PressureDeck& deck);
+struct Grid;
+
+// Reads the deck `span` of `in` (rewound first) onto `grid`, streaming: the
+// grid is the "*NODE" block that comes last before the first
+// "*ELEMENT_SHELL_THICKNESS" block (earlier node blocks are node dumps of
+// other stages); it is placed at the first whole shell of that block
+// (announced by "\nBuilding grid ...\n"), and each shell gives its corners
+// their pressures as it is read. Shell blocks behind the first are passed over
+// with a warning. Inside blocks a "$" line is a comment (tested first) and a
+// "*" line ends the block; blank lines are passed over. Returns ok, or after
+// printing the reason: readFailure, unreadableLine (a data line that gives
+// no finite numbers, or a shell without its thickness line), noGrid,
+// irregularGrid (as GridBuilder), noShells.
+Status readGrid(FILE* in, const DeckSpan& span, int deckNumber, const char* path, Grid& grid);
 
 }  // namespace maps

@@ -14,12 +14,7 @@ Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNum
   const int index = pickDeck(decks, wanted, path, status);
   if (index < 0) return status;
   deckNumber = index + 1;
-  PressureDeck deck;
-  status = readDeck(in, decks[static_cast<std::size_t>(index)], deckNumber, path, deck);
-  if (status != ok) return status;
-
-  std::printf("\nBuilding grid ...\n");
-  return buildGrid(deck, deckNumber, path, grid);
+  return readGrid(in, decks[static_cast<std::size_t>(index)], deckNumber, path, grid);
 }
 
 }  // namespace maps
