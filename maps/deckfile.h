@@ -64,19 +64,4 @@ struct PressureDeck {
   int ignoredShellBlocks = 0;        // shell blocks behind the first
 };
 
-struct Grid;
-
-// Reads the deck `span` of `in` (rewound first) onto `grid`, streaming: the
-// grid is the "*NODE" block that comes last before the first
-// "*ELEMENT_SHELL_THICKNESS" block (earlier node blocks are node dumps of
-// other stages); it is placed at the first whole shell of that block
-// (announced by "\nBuilding grid ...\n"), and each shell gives its corners
-// their pressures as it is read. Shell blocks behind the first are passed over
-// with a warning. Inside blocks a "$" line is a comment (tested first) and a
-// "*" line ends the block; blank lines are passed over. Returns ok, or after
-// printing the reason: readFailure, unreadableLine (a data line that gives
-// no finite numbers, or a shell without its thickness line), noGrid,
-// irregularGrid (as GridBuilder), noShells.
-Status readGrid(FILE* in, const DeckSpan& span, int deckNumber, const char* path, Grid& grid);
-
 }  // namespace maps

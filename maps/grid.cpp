@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "message.h"
+
 namespace maps {
 namespace {
 
@@ -58,7 +60,7 @@ void GridBuilder::addNode(int number, double x, double y, double z) {
 }
 
 Status GridBuilder::refuse(const std::string& reason) const {
-  std::printf("Deck %d of %s holds no regular grid: %s\n", deck_, path_, reason.c_str());
+  say(log_, "Deck %d of %s holds no regular grid: %s\n", deck_, path_, reason.c_str());
   return irregularGrid;
 }
 

@@ -43,7 +43,9 @@ struct Grid {
 // and mark and a map from node numbers to places are kept for the shells.
 class GridBuilder {
  public:
-  GridBuilder(int deckNumber, const char* path) : deck_(deckNumber), path_(path) {}
+  // The reasons for refusing go to `log` (see say), standard output when null.
+  GridBuilder(int deckNumber, const char* path, std::string* log = nullptr)
+      : deck_(deckNumber), path_(path), log_(log) {}
 
   // Room for `count` nodes, when the count is known beforehand.
   void reserve(std::size_t count) { nodes_.reserve(count); }
@@ -77,6 +79,7 @@ class GridBuilder {
 
   int deck_;
   const char* path_;
+  std::string* log_;
   std::vector<Node> nodes_;
   int offPlane_ = 0;          // the first node not in the plane z = 0
   bool anyOffPlane_ = false;

@@ -1,5 +1,5 @@
-// A read error is told apart from the end of the file, in the search for
-// the decks and in the reading of the deck chosen.
+// A read error is told apart from the end of the file, wherever in the
+// file it strikes.
 #define _GNU_SOURCE 1
 #include <gtest/gtest.h>
 
@@ -46,9 +46,8 @@ TEST(ReadFailure, EndsTheLoadWithItsLineAndStatus) {
     const char* name;
     int pass;
     std::size_t at;
-  } cases[] = {{"first read", 1, 0}, {"middle of the search", 1, deck.size() / 2},
-               {"start of the deck", 2, 0}, {"middle of the deck", 2, deck.size() / 2},
-               {"last bytes of the deck", 2, deck.size() - 3}};
+  } cases[] = {{"first read", 1, 0}, {"middle of the deck", 1, deck.size() / 2},
+               {"last bytes of the deck", 1, deck.size() - 3}};
   for (const auto& c : cases) {
     Failing f{deck, c.pass, c.at};
     cookie_io_functions_t io{readFailing, nullptr, seekFailing, nullptr};

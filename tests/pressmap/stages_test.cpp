@@ -9,6 +9,8 @@
 
 #include "colourmap.h"
 #include "deckfile.h"
+#include "deckparse.h"
+#include "load.h"
 #include "figures.h"
 #include "fixtures.h"
 #include "font.h"
@@ -95,8 +97,9 @@ TEST(PressmapDecks, TakesTheNodeBlockBeforeTheShellsAndSkipsCommentsAndBlanks) {
   EXPECT_EQ(spans[0].nodes, 4);
   EXPECT_EQ(spans[0].shells, 1);
   Grid grid;
+  int number = 0;
   testing::internal::CaptureStdout();
-  const Status s = readGrid(file.f, spans[0], 1, "d.k", grid);
+  const Status s = loadGrid(file.f, "d.k", 0, grid, number);
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(s, ok) << out;
   EXPECT_EQ(grid.nx, 2);
@@ -108,7 +111,8 @@ TEST(PressmapDecks, TakesTheNodeBlockBeforeTheShellsAndSkipsCommentsAndBlanks) {
   EXPECT_EQ(grid.value[grid.index(1, 1)], 0.125);
   EXPECT_EQ(grid.value[grid.index(0, 1)], 0.75);
   EXPECT_EQ(grid.conflicts, 0);
-  EXPECT_EQ(out, "\nBuilding grid ...\n Warning-deck 1 of d.k holds 1 more shell blocks; only the first is read\n");
+  EXPECT_EQ(out, "\nReading deck of d.k ...\ndeck 1 of 1, lines 1 to 23 of d.k\n"
+                 "\nBuilding grid ...\n Warning-deck 1 of d.k holds 1 more shell blocks; only the first is read\n");
 }
 
 TEST(PressmapDecks, ReadsOnlyItsOwnSpan) {
@@ -118,10 +122,13 @@ TEST(PressmapDecks, ReadsOnlyItsOwnSpan) {
   const std::vector<DeckSpan> spans = findDecks(file.f);
   ASSERT_EQ(spans.size(), 2u);
   Grid first, second;
+  int one = 0, two = 0;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(readGrid(file.f, spans[0], 1, "ab.k", first), ok);
-  EXPECT_EQ(readGrid(file.f, spans[1], 2, "ab.k", second), ok);
+  EXPECT_EQ(loadGrid(file.f, "ab.k", 1, first, one), ok);
+  EXPECT_EQ(loadGrid(file.f, "ab.k", 2, second, two), ok);
   testing::internal::GetCapturedStdout();
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(two, 2);
   EXPECT_EQ(first.nx, 2);
   EXPECT_EQ(first.value[first.index(1, 1)], 4.0);
   EXPECT_EQ(second.nx, 3);
@@ -162,9 +169,12 @@ TEST(PressmapDecks, RefusesWhatItCannotRead) {
     const std::vector<DeckSpan> spans = findDecks(file.f);
     ASSERT_EQ(spans.size(), 1u) << c.body;
     Grid grid;
+    int number = 0;
     testing::internal::CaptureStdout();
-    const Status s = readGrid(file.f, spans[0], 1, "d.k", grid);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line) << c.body;
+    const Status s = loadGrid(file.f, "d.k", 1, grid, number);
+    const std::string head = "\nReading deck of d.k ...\ndeck 1 of 1, lines 1 to " +
+                             std::to_string(spans[0].lastLine) + " of d.k\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), head + c.line) << c.body;
     EXPECT_EQ(s, c.status) << c.body;
   }
 }
