@@ -22,12 +22,21 @@ constexpr double kScaleShare = 0.3;  // the scale bar is at most this share of t
 
 bool sameSpacing(const Grid& g) { return std::fabs(g.dx - g.dy) <= 1e-9 * std::fmax(g.dx, g.dy); }
 
-// The node shown at map pixel (x, y) of a map w x h pixels.
-std::size_t nodeAt(const Grid& g, int x, int y, int w, int h) {
-  const int c = std::min(g.nx - 1, static_cast<int>(static_cast<long long>(x) * g.nx / w));
-  const int fromTop = std::min(g.ny - 1, static_cast<int>(static_cast<long long>(y) * g.ny / h));
-  return g.index(c, g.ny - 1 - fromTop);
-}
+// The node shown at each map pixel of a map w x h pixels: its column per
+// pixel column and its row per pixel row (the top pixel row shows the last).
+struct PixelNodes {
+  std::vector<int> column, row;
+  PixelNodes(const Grid& g, int w, int h) : column(static_cast<std::size_t>(w)), row(static_cast<std::size_t>(h)) {
+    for (int x = 0; x < w; ++x)
+      column[static_cast<std::size_t>(x)] = std::min(g.nx - 1, static_cast<int>(static_cast<long long>(x) * g.nx / w));
+    for (int y = 0; y < h; ++y)
+      row[static_cast<std::size_t>(y)] =
+          g.ny - 1 - std::min(g.ny - 1, static_cast<int>(static_cast<long long>(y) * g.ny / h));
+  }
+  std::size_t at(const Grid& g, int x, int y) const {
+    return g.index(column[static_cast<std::size_t>(x)], row[static_cast<std::size_t>(y)]);
+  }
+};
 
 bool inContact(const Grid& g, std::size_t at, double threshold) {
   return g.mark[at] == Mark::pressure && g.value[at] > threshold;
@@ -124,15 +133,19 @@ Layout layoutOf(const Grid& grid, const Style& s) {
   l.mapW = baseW * l.magnify;
   l.mapH = baseH * l.magnify;
 
-  // The title (and unit) stand over the bar; the bar spans the rest of the
-  // map's height, half a label short at each end so its end labels fit.
+  // The title's lines (and the unit) stand over the bar; the bar spans the
+  // rest of the map's height, half a label short at each end so its end
+  // labels fit.
   l.titleX = l.mapX + l.mapW + kBarGap;
   l.titleY = l.mapY;
-  int below = l.titleY + kTextHeight + kLineGap;
-  if (!s.unit.empty()) {
-    l.unitY = below;
-    below += kTextHeight + kLineGap;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = s.title.find('\n', at);
+    l.titleLines.push_back(s.title.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
   }
+  if (!s.unit.empty()) l.titleLines.push_back(s.unit);
+  const int below = l.titleY + static_cast<int>(l.titleLines.size()) * (kTextHeight + kLineGap);
   l.barX = l.titleX + 1;  // + 1: the frame's left column
   l.barW = kBarWidth;
   l.barY = std::max(below + kTextHeight / 2, l.mapY + 1);
@@ -158,9 +171,9 @@ Layout layoutOf(const Grid& grid, const Style& s) {
   l.scaleLabelX = l.scaleX + l.scaleW + 2 * kLabelGap;
   l.scaleLabelY = l.mapY + l.mapH + kScaleGap;
 
-  const int textRight = std::max({l.labelX + labelW,
-                                  l.titleX + textWidth(s.title.c_str(), kLabelSize),
-                                  l.titleX + textWidth(s.unit.c_str(), kLabelSize)});
+  int textRight = l.labelX + labelW;
+  for (const std::string& line : l.titleLines)
+    textRight = std::max(textRight, l.titleX + textWidth(line.c_str(), kLabelSize));
   const int scaleRight = l.scaleLabelX + textWidth(l.scaleLabel.c_str(), kLabelSize);
   l.width = std::max(textRight, scaleRight) + kPad;
   l.height = l.scaleLabelY + kTextHeight + kPad;
@@ -208,10 +221,10 @@ Picture drawFigure(const Grid& grid, const ColourMap& map, const Style& s) {
   p.height = l.height;
   p.rgb.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3, 255);
 
-  // y up: the top pixel row shows the grid's last row.
+  const PixelNodes nodes(grid, l.mapW, l.mapH);
   for (int y = 0; y < l.mapH; ++y) {
     for (int x = 0; x < l.mapW; ++x) {
-      const std::size_t at = nodeAt(grid, x, y, l.mapW, l.mapH);
+      const std::size_t at = nodes.at(grid, x, y);
       Rgb colour = kBackground;
       if (grid.mark[at] == Mark::outside) colour = kOutsideGrey;
       else if (grid.mark[at] == Mark::pressure)
@@ -225,16 +238,18 @@ Picture drawFigure(const Grid& grid, const ColourMap& map, const Style& s) {
     const Grid& g = *s.contourOf;
     for (int y = 0; y < l.mapH; ++y) {
       for (int x = 0; x < l.mapW; ++x) {
-        const bool here = inContact(g, nodeAt(g, x, y, l.mapW, l.mapH), s.threshold);
-        const bool right = x + 1 < l.mapW && inContact(g, nodeAt(g, x + 1, y, l.mapW, l.mapH), s.threshold) != here;
-        const bool down = y + 1 < l.mapH && inContact(g, nodeAt(g, x, y + 1, l.mapW, l.mapH), s.threshold) != here;
+        const bool here = inContact(g, nodes.at(g, x, y), s.threshold);
+        const bool right = x + 1 < l.mapW && inContact(g, nodes.at(g, x + 1, y), s.threshold) != here;
+        const bool down = y + 1 < l.mapH && inContact(g, nodes.at(g, x, y + 1), s.threshold) != here;
         if (right || down) p.put(l.mapX + x, l.mapY + y, lineOn(p.at(l.mapX + x, l.mapY + y)));
       }
     }
   }
 
-  drawText(p, l.titleX, l.titleY, s.title, kLabelSize, kInk);
-  if (!s.unit.empty()) drawText(p, l.titleX, l.unitY, s.unit, kLabelSize, kInk);
+  for (std::size_t i = 0; i < l.titleLines.size(); ++i) {
+    drawText(p, l.titleX, l.titleY + static_cast<int>(i) * (kTextHeight + kLineGap), l.titleLines[i],
+             kLabelSize, kInk);
+  }
   p.fill(l.barX - 1, l.barY - 1, l.barW + 2, l.barH + 2, kInk);
   for (int row = 0; row < l.barH; ++row) {
     const double t = 1.0 - static_cast<double>(row) / (l.barH - 1);

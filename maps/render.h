@@ -27,8 +27,8 @@ struct Picture {
 struct Style {
   double low = 0.0, high = 0.0;  // the pressures at the ends of the bar
   int scale = 2;                 // pixels per node along the shorter spacing
-  std::string title = "pressure";
-  std::string unit;              // the pressure unit under the title; empty: none
+  std::string title = "pressure";  // lines parted by "\n"
+  std::string unit;                // the pressure unit under the title; empty: none
   LengthUnit length;             // the unit of the scale bar
   const Grid* contourOf = nullptr;  // draw the boundary of its contact, when given
   double threshold = 0.0;           // contact is a pressure above it
@@ -46,7 +46,8 @@ constexpr int kMaxMapSide = 8192;
 struct Layout {
   int mapX = 0, mapY = 0, mapW = 0, mapH = 0;
   int magnify = 1;  // the whole factor applied to the map at its scale
-  int titleX = 0, titleY = 0, unitY = 0;
+  int titleX = 0, titleY = 0;
+  std::vector<std::string> titleLines;  // the title's lines, then the unit
   int barX = 0, barY = 0, barW = 0, barH = 0;  // the colour bar inside its frame
   int tickX = 0, labelX = 0;                   // tick marks start at tickX
   std::vector<double> ticks;                   // from the low end up

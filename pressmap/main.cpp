@@ -270,7 +270,7 @@ void rangeOf(const Grid& grid, bool difference, const Settings& s, double& low, 
 // deck was taken from which.
 std::string titleOf(const MapFigures& a, const MapFigures* b) {
   if (b == nullptr) return "pressure";
-  return "difference " + shortName(a.path, a.deck) + " \u2212 " + shortName(b->path, b->deck);
+  return "difference\n" + shortName(a.path, a.deck) + "\n\u2212 " + shortName(b->path, b->deck);
 }
 
 // Opens the temporary file of `path`; false after printing why.

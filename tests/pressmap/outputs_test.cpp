@@ -243,6 +243,55 @@ TEST(PressmapOutputs, StretchedGridIsDrawnToScale) {
   EXPECT_NEAR(width, height * (4 * 3.0) / (3 * 1.0), 1.0) << width << " x " << height;
 }
 
+// -contour draws the contact boundary between nodes: on the last pixel
+// column of a node in contact whose right neighbour is not, not inside it.
+TEST(PressmapOutputs, ContourLinesTheContactBoundary) {
+  TempDir dir;
+  dir.write("p.k", plateText());
+  // Above 1.5 on the plate: (0, 1), (1, 1), (0, 2) and (2, 2).
+  const auto plain = run(PRESSMAP_EXE, {"p.k", "-threshold", "1.5", "-o", "a.png"}, dir.path());
+  const auto lined = run(PRESSMAP_EXE, {"p.k", "-threshold", "1.5", "-contour", "-o", "b.png"}, dir.path());
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  ASSERT_EQ(lined.status, 0) << lined.out;
+  EXPECT_NE(lined.out.find("contour : the contact boundary\n"), std::string::npos);
+  fixtures::Png a, b;
+  ASSERT_TRUE(fixtures::readPng(dir.file("a.png"), a));
+  ASSERT_TRUE(fixtures::readPng(dir.file("b.png"), b));
+  ASSERT_EQ(a.width, b.width);
+  // The map's left edge and the right edge of node (1, 1): the map is three
+  // equal node columns wide, found from its first coloured pixel row.
+  int left = 0;
+  while (a.at(left, a.height / 3) == maps::kBackground) ++left;
+  int right = left;
+  while (a.at(right, 12) != maps::kBackground) ++right;
+  const int column = (right - left) / 3;
+  int top = 0;
+  while (a.at(left + 1, top) == maps::kBackground) ++top;
+  const int mapH = (right - left) / 2;  // 3 x 2 wide by 3 x 1 high
+  const int y = top + mapH / 2;         // the middle row of nodes
+  const int edge = left + 2 * column - 1;
+  const maps::Rgb line = b.at(edge, y);
+  EXPECT_NE(line, a.at(edge, y));
+  EXPECT_TRUE(line == maps::kInk || line == maps::kBackground);
+  EXPECT_EQ(b.at(edge - column / 2, y), a.at(edge - column / 2, y));  // inside the node
+  // Between (0, 1) and (1, 1), both in contact: no line.
+  EXPECT_EQ(b.at(left + column - 1, y), a.at(left + column - 1, y));
+}
+
+TEST(PressmapOutputs, RadiusOnAFilmDeckIsPassedOverWithAWarning) {
+  TempDir dir;
+  std::vector<double> film = fixtures::kPlateValues;
+  film[2] = 0.3275;
+  const auto g = fixtures::plateDeck(film);
+  dir.write("f.k", fixtures::deckText(g.nodes, g.shells));
+  const auto r = run(PRESSMAP_EXE, {"f.k", "-radius", "20"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(" Warning-deck 1 of f.k is a film deck, no flattened sphere: -radius is passed over\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("on the sphere"), std::string::npos);
+}
+
 // A file-size limit cuts every write; the earlier picture stays whole.
 TEST(PressmapOutputs, FailedWritesLeaveEarlierFilesAsTheyWere) {
   std::vector<double> noise(1600);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "export.h"
 #include "font.h"
 #include "render.h"
 
@@ -113,6 +115,14 @@ TEST(PictureLayout, MapToScaleAndBarWithinIt) {
       EXPECT_EQ(l.mapW / c.nx * c.ny, l.mapH) << c.nx;
     }
   }
+}
+
+TEST(PictureTitle, DeckNamesShortenedWithTheirNumbers) {
+  const char* cases[][3] = {{"film.k", "2", "film:2"},
+                            {"/data/run 7/specimen-0042-left.k", "1", "specimen-00~:1"},
+                            {"twelve-chars", "3", "twelve-chars:3"},
+                            {"a.k.k", "1", "a.k:1"}};
+  for (const auto& c : cases) EXPECT_EQ(shortName(c[0], std::atoi(c[1])), c[2]) << c[0];
 }
 
 }  // namespace

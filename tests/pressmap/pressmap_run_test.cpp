@@ -25,7 +25,8 @@ std::string textOf(const fixtures::GridDeck& g, bool complete = true) {
 const maps::ColourMap& map(const char* name) { return *maps::findMap(name); }
 
 // The layout of an nx x ny grid of spacings dx, dy drawn at `scale`.
-maps::Layout layoutFor(int nx, int ny, double dx, double dy, int scale, double low, double high) {
+maps::Layout layoutFor(int nx, int ny, double dx, double dy, int scale, double low, double high,
+                       const std::string& title = "pressure") {
   maps::Grid g;
   g.nx = nx;
   g.ny = ny;
@@ -35,12 +36,14 @@ maps::Layout layoutFor(int nx, int ny, double dx, double dy, int scale, double l
   st.scale = scale;
   st.low = low;
   st.high = high;
+  st.title = title;
   return maps::layoutOf(g, st);
 }
 
 // The plate's layout (3 x 3 nodes of 2 x 1) at `scale`.
-maps::Layout plateLayout(int scale, double low = 1e-6, double high = 4.0) {
-  return layoutFor(3, 3, 2.0, 1.0, scale, low, high);
+maps::Layout plateLayout(int scale, double low = 1e-6, double high = 4.0,
+                         const std::string& title = "pressure") {
+  return layoutFor(3, 3, 2.0, 1.0, scale, low, high, title);
 }
 
 // Where the middle of node (c, r) of an nx x ny grid lands.
@@ -254,7 +257,10 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("d.png"), png));
   const auto& cw = map("coolwarm");
-  const auto l = plateLayout(1, -4.0, 4.0);
+  // Which deck was taken from which, in the bar's title.
+  const auto l = plateLayout(1, -4.0, 4.0, "difference\ndecks:1\n\u2212 decks:2");
+  EXPECT_EQ(l.width, png.width);
+  EXPECT_EQ(l.height, png.height);
   EXPECT_EQ(png.at(pixelX(l, 2, 3), pixelY(l, 2, 3)), maps::colourAt(cw, 0.0));
   EXPECT_EQ(png.at(pixelX(l, 1, 3), pixelY(l, 1, 3)), maps::colourAt(cw, 4.5 / 8.0));
   EXPECT_EQ(png.at(pixelX(l, 0, 3), pixelY(l, 0, 3)), (Rgb{221, 221, 221}));
