@@ -261,6 +261,21 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
   const auto l = plateLayout(1, -4.0, 4.0, "difference\ndecks:1\n\u2212 decks:2");
   EXPECT_EQ(l.width, png.width);
   EXPECT_EQ(l.height, png.height);
+  // The title's pixels are those of its three lines, 18 pixels apart.
+  maps::Picture title;
+  title.width = png.width;
+  title.height = png.height;
+  title.rgb.assign(static_cast<size_t>(png.width * png.height * 3), 255);
+  const char* lines[] = {"difference", "decks:1", "\u2212 decks:2"};
+  for (int i = 0; i < 3; ++i) maps::drawText(title, l.titleX, l.titleY + 18 * i, lines[i], 2, maps::kInk);
+  int ink = 0;
+  for (int y = l.titleY; y < l.titleY + 3 * 18; ++y) {
+    for (int x = l.titleX; x < png.width; ++x) {
+      ASSERT_EQ(png.at(x, y), title.at(x, y)) << x << ", " << y;
+      ink += title.at(x, y) == maps::kInk;
+    }
+  }
+  EXPECT_GT(ink, 100);
   EXPECT_EQ(png.at(pixelX(l, 2, 3), pixelY(l, 2, 3)), maps::colourAt(cw, 0.0));
   EXPECT_EQ(png.at(pixelX(l, 1, 3), pixelY(l, 1, 3)), maps::colourAt(cw, 4.5 / 8.0));
   EXPECT_EQ(png.at(pixelX(l, 0, 3), pixelY(l, 0, 3)), (Rgb{221, 221, 221}));
