@@ -37,11 +37,8 @@ bool allFinite(const double* v, int count) {
 }  // namespace
 
 LineKind kindOf(const char* text) {
-  // One look for either mark; a "*" line is a comment when a "$" follows.
-  const char* mark = std::strpbrk(text, "$*");
-  if (mark == nullptr) return LineKind::data;
-  if (*mark == '$' || std::strchr(mark, '$') != nullptr) return LineKind::comment;
-  return LineKind::keyword;
+  if (std::strchr(text, '$') != nullptr) return LineKind::comment;
+  return std::strchr(text, '*') != nullptr ? LineKind::keyword : LineKind::data;
 }
 
 void DeckTracker::close(int last) {
