@@ -289,6 +289,53 @@ bool committed(frame::AtomicFile& file, const char* path) {
   return false;
 }
 
+// What the picture shows besides the map: the colour range, the bar's
+// title and unit, the scale bar's unit and, with -contour, the contact of
+// the first deck.
+Style styleOf(const Settings& s, const Grid& shown, const Grid& first, const MapFigures& a,
+              const MapFigures* b) {
+  Style style;
+  style.scale = s.scale;
+  rangeOf(shown, b != nullptr, s, style.low, style.high);
+  style.title = titleOf(a, b);
+  if (s.pressureUnit != nullptr) style.unit = s.pressureUnit;
+  style.length = s.unit;
+  if (s.contour) {
+    style.contourOf = &first;
+    style.threshold = a.figures.threshold;
+  }
+  return style;
+}
+
+// The picture and the files asked for. Every file goes to a temporary file
+// first and replaces its target only when written whole, so a failed run
+// leaves earlier files as they were.
+Status writeFiles(const Settings& s, const Picture& picture, const Grid& shown,
+                  const MapFigures& a, const MapFigures* b, const Difference* d) {
+  frame::AtomicFile png, json, csv;
+  if (!openOutput(png, s.output)) return openFailure;
+  if (s.json != nullptr && !openOutput(json, s.json)) return openFailure;
+  if (s.csv != nullptr && !openOutput(csv, s.csv)) return openFailure;
+  if (!writePng(png.stream(), picture)) {
+    std::printf("Failure writing file %s\n", s.output);
+    return writeFailure;
+  }
+  if (s.json != nullptr) writeJson(json.stream(), a, b, d, s.unit, s.pressureUnit);
+  if (s.csv != nullptr) writeCsv(csv.stream(), shown, s.unit);
+  if (!committed(png, s.output)) return writeFailure;
+  std::printf("picture written to file : %s (%d x %d pixels)\n", s.output, picture.width,
+              picture.height);
+  if (s.json != nullptr) {
+    if (!committed(json, s.json)) return writeFailure;
+    std::printf("figures written to file : %s\n", s.json);
+  }
+  if (s.csv != nullptr) {
+    if (!committed(csv, s.csv)) return writeFailure;
+    std::printf("nodes written to file : %s\n", s.csv);
+  }
+  return ok;
+}
+
 // Standard output carries the figures: a run whose figures were lost fails.
 int finish(int status) {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
@@ -342,45 +389,12 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nDrawing picture ...\n");
-  Style style;
-  style.scale = s.scale;
-  rangeOf(*shown, s.diff != nullptr, s, style.low, style.high);
-  style.title = titleOf(first, s.diff != nullptr ? &second : nullptr);
-  if (s.pressureUnit != nullptr) style.unit = s.pressureUnit;
-  style.length = s.unit;
-  if (s.contour) {
-    style.contourOf = &grid;
-    style.threshold = first.figures.threshold;
-  }
+  const Style style = styleOf(s, *shown, grid, first, s.diff != nullptr ? &second : nullptr);
   status = checkPictureSize(*shown, style);
   if (status != ok) return finish(status);
   const Picture picture = drawFigure(*shown, *s.map, style);
   std::printf("colour map %s from %.6g to %.6g\n", s.map->name, style.low, style.high);
 
-  // Every file goes to a temporary file first and replaces its target only
-  // when written whole, so a failed run leaves earlier files as they were.
-  frame::AtomicFile png, json, csv;
-  if (!openOutput(png, s.output)) return finish(openFailure);
-  if (s.json != nullptr && !openOutput(json, s.json)) return finish(openFailure);
-  if (s.csv != nullptr && !openOutput(csv, s.csv)) return finish(openFailure);
-  if (!writePng(png.stream(), picture)) {
-    std::printf("Failure writing file %s\n", s.output);
-    return finish(writeFailure);
-  }
-  if (s.json != nullptr)
-    writeJson(json.stream(), first, s.diff != nullptr ? &second : nullptr,
-              s.diff != nullptr ? &diff : nullptr, s.unit, s.pressureUnit);
-  if (s.csv != nullptr) writeCsv(csv.stream(), *shown, s.unit);
-  if (!committed(png, s.output)) return finish(writeFailure);
-  std::printf("picture written to file : %s (%d x %d pixels)\n", s.output, picture.width,
-              picture.height);
-  if (s.json != nullptr) {
-    if (!committed(json, s.json)) return finish(writeFailure);
-    std::printf("figures written to file : %s\n", s.json);
-  }
-  if (s.csv != nullptr) {
-    if (!committed(csv, s.csv)) return finish(writeFailure);
-    std::printf("nodes written to file : %s\n", s.csv);
-  }
-  return finish(ok);
+  return finish(writeFiles(s, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
+                           s.diff != nullptr ? &diff : nullptr));
 }

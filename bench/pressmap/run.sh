@@ -48,7 +48,7 @@ once() {
 echo "Machine: $(nproc) processors, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)," \
   "$(date -u +%Y-%m-%d); medians of $runs runs of each, in turn"
 echo
-echo "| Film deck | Deck size | skinmax | pressmap | pressmap / skinmax | pressmap peak | per node |"
+echo "| Film deck | Deck (MiB) | skinmax | pressmap | pressmap / skinmax | pressmap peak | per node |"
 echo "|---|---|---|---|---|---|---|"
 for side in $sides; do
   "$bin/tools/gen_raw" "$work/film.raw" -res "$side" "$side" > /dev/null
@@ -71,7 +71,7 @@ for side in $sides; do
   pmw=$(printf '%s' "$b" | median | awk '{ printf "%.2f", $1 / 1000 }')
   ratio=$(printf '%s' "$ratios" | median | awk '{ printf "%.2f", $1 }')
   peak=$(printf '%s' "$peaks" | median)
-  echo "| $side x $side | $size MB | $skw s | $pmw s | $ratio | $(awk -v k="$peak" 'BEGIN { printf "%.0f", k / 1024 }') MiB |" \
+  echo "| $side x $side | $size | $skw s | $pmw s | $ratio | $(awk -v k="$peak" 'BEGIN { printf "%.0f", k / 1024 }') MiB |" \
     "$(awk -v k="$peak" -v n="$((side * side))" 'BEGIN { printf "%.1f", k * 1024 / n }') B |"
   rm -f "$work/film.k" "$work/film.raw" "$work/map.png"
 done

@@ -130,6 +130,11 @@ TEST(PressmapBadInput, EveryStatusAndOddFiles) {
       {"different grids", {"g.k", "-diff", "h.k"}, {{"g.k", g}, {"h.k", gridDeck(4, 3)}}, -8},
       {"only outside marks", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 1 0 0 0\n 2 1 0 0\n 3 0 1 0\n 4 1 1 0\n*ELEMENT_SHELL_THICKNESS\n 1 2 1 2 4 3\n 500 500 500 500\n*END\n"}}, -9},
       {"huge picture", {"w.k", "-scale", "64"}, {{"w.k", gridDeck(200, 2)}}, -10},
+      // Spacings that would make 10^12 columns: refused before anything is allocated.
+      {"huge grid", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 1 0 0 0\n 2 1 0 0\n 3 1e12 0 0\n 4 0 1 0\n" + shells + "*END\n"}}, -7},
+      {"node numbers far apart", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 1 0 0 0\n 1000000000 1 0 0\n 2000000000 0 1 0\n"
+                                                   " 2147483647 1 1 0\n*ELEMENT_SHELL_THICKNESS\n 1 2 1 1000000000 2147483647 2000000000\n"
+                                                   " 1 2 3 4\n*END\n"}}, 0},
       {"missing input", {"nothere.k"}, {}, -13},
       {"directory input", {"dir"}, {{"dir", "/"}}, -13},
       {"output onto the input", {"g.k", "-json", "./g.k"}, {{"g.k", g}}, -13},
