@@ -26,7 +26,7 @@ const maps::ColourMap& map(const char* name) { return *maps::findMap(name); }
 
 // The layout of an nx x ny grid of spacings dx, dy drawn at `scale`.
 maps::Layout layoutFor(int nx, int ny, double dx, double dy, int scale, double low, double high,
-                       const std::string& title = "pressure") {
+                       const std::string& title = "pressure", const std::string& unit = "") {
   maps::Grid g;
   g.nx = nx;
   g.ny = ny;
@@ -37,13 +37,14 @@ maps::Layout layoutFor(int nx, int ny, double dx, double dy, int scale, double l
   st.low = low;
   st.high = high;
   st.title = title;
+  st.unit = unit;
   return maps::layoutOf(g, st);
 }
 
 // The plate's layout (3 x 3 nodes of 2 x 1) at `scale`.
 maps::Layout plateLayout(int scale, double low = 1e-6, double high = 4.0,
-                         const std::string& title = "pressure") {
-  return layoutFor(3, 3, 2.0, 1.0, scale, low, high, title);
+                         const std::string& title = "pressure", const std::string& unit = "") {
+  return layoutFor(3, 3, 2.0, 1.0, scale, low, high, title, unit);
 }
 
 // Where the middle of node (c, r) of an nx x ny grid lands.
@@ -125,6 +126,12 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
   }
   EXPECT_EQ(png.at(5, 5), maps::kBackground);
   expectBar(png, l, v);
+  // The scale bar: the map spans 6 units (3 nodes of 2), 30 % of that is
+  // 1.8, so the bar stands for 1 unit, a sixth of the map's width.
+  EXPECT_EQ(l.scaleLabel, "1 units");
+  int run = 0;
+  while (png.at(l.mapX + run, l.scaleY + 1) == maps::kInk) ++run;
+  EXPECT_NEAR(run, l.mapW / 6.0, 1.0);
 }
 
 TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
@@ -240,7 +247,8 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
   const std::string decks = threeDecks();
   dir.write("decks.k", decks);
   const auto r = run(PRESSMAP_EXE,
-                     {"decks.k", "-deck", "1", "-diff", "decks.k", "-diffdeck", "2", "-scale", "1", "-o", "d.png"},
+                     {"decks.k", "-deck", "1", "-diff", "decks.k", "-diffdeck", "2", "-scale", "1", "-o", "d.png",
+                      "-unit", "kPa"},
                      dir.path());
   EXPECT_EQ(r.err, "");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -258,18 +266,18 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
   ASSERT_TRUE(fixtures::readPng(dir.file("d.png"), png));
   const auto& cw = map("coolwarm");
   // Which deck was taken from which, in the bar's title.
-  const auto l = plateLayout(1, -4.0, 4.0, "difference\ndecks:1\n\u2212 decks:2");
+  const auto l = plateLayout(1, -4.0, 4.0, "difference\ndecks:1\n\u2212 decks:2", "kPa");
   EXPECT_EQ(l.width, png.width);
   EXPECT_EQ(l.height, png.height);
-  // The title's pixels are those of its three lines, 18 pixels apart.
+  // The title's pixels are those of its three lines and the unit, 18 pixels apart.
   maps::Picture title;
   title.width = png.width;
   title.height = png.height;
   title.rgb.assign(static_cast<size_t>(png.width * png.height * 3), 255);
-  const char* lines[] = {"difference", "decks:1", "\u2212 decks:2"};
-  for (int i = 0; i < 3; ++i) maps::drawText(title, l.titleX, l.titleY + 18 * i, lines[i], 2, maps::kInk);
+  const char* lines[] = {"difference", "decks:1", "\u2212 decks:2", "kPa"};
+  for (int i = 0; i < 4; ++i) maps::drawText(title, l.titleX, l.titleY + 18 * i, lines[i], 2, maps::kInk);
   int ink = 0;
-  for (int y = l.titleY; y < l.titleY + 3 * 18; ++y) {
+  for (int y = l.titleY; y < l.titleY + 4 * 18; ++y) {
     for (int x = l.titleX; x < png.width; ++x) {
       ASSERT_EQ(png.at(x, y), title.at(x, y)) << x << ", " << y;
       ink += title.at(x, y) == maps::kInk;
