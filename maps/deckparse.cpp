@@ -57,7 +57,7 @@ DeckTracker::Step DeckTracker::take(int line, const char* text, LineKind kind) {
   }
   if (kind == LineKind::data) {
     step.inDeck = open_;
-    if (open_ && !isBlank(text)) {
+    if (open_ && count_ && !isBlank(text)) {
       if (block_ == nodes) ++nodeLines_;
       else if (block_ == shells) ++shellLines_;
     }
@@ -132,7 +132,8 @@ bool DeckParser::take(int line, const char* text, LineKind kind) {
     return true;
   }
   if (block_ != nodes && block_ != shells) return true;
-  if (isBlank(text)) return true;
+  // Blank lines are passed over; they are looked for only where a line does
+  // not read, as most lines do.
   if (block_ == nodes) {
     // One scan of the line: the node number, then its place.
     numparse::Scanner scan(text);
@@ -140,6 +141,7 @@ bool DeckParser::take(int line, const char* text, LineKind kind) {
     double xyz[3] = {0.0, 0.0, 0.0};
     if (!scan.readInt(number) || !scan.readReal(xyz[0]) || !scan.readReal(xyz[1]) ||
         !scan.readReal(xyz[2]) || !allFinite(xyz, 3)) {
+      if (isBlank(text)) return true;
       say(log_, "Unreadable node line %d of %s: %s\n", line, path_, shown(text).c_str());
       return fail(unreadableLine) == ok;
     }
@@ -149,6 +151,7 @@ bool DeckParser::take(int line, const char* text, LineKind kind) {
   if (!shellOpen_) {
     int v[6] = {0, 0, 0, 0, 0, 0};
     if (numparse::scanInts(text, 0, v, 6) != 6) {
+      if (isBlank(text)) return true;
       say(log_, "Unreadable shell line %d of %s: %s\n", line, path_, shown(text).c_str());
       return fail(unreadableLine) == ok;
     }
@@ -160,6 +163,7 @@ bool DeckParser::take(int line, const char* text, LineKind kind) {
   }
   double pressure[4] = {0.0, 0.0, 0.0, 0.0};
   if (numparse::scanReals(text, 0, pressure, 4) != 4 || !allFinite(pressure, 4)) {
+    if (isBlank(text)) return true;
     say(log_, "Unreadable thickness line %d of %s: %s\n", line, path_, shown(text).c_str());
     return fail(unreadableLine) == ok;
   }

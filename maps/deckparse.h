@@ -26,6 +26,9 @@ LineKind kindOf(const char* text);
 // as DeckSpan says.
 class DeckTracker {
  public:
+  // Without `count`, the node and shell counts are left at 0 (a reader that
+  // does not need them spares the look at every data line).
+  explicit DeckTracker(bool count = true) : count_(count) {}
   struct Step {
     bool endedIncomplete = false;  // the deck open before this line ended, incomplete
     bool opened = false;           // this line opened a deck (the last of decks())
@@ -40,6 +43,7 @@ class DeckTracker {
  private:
   void close(int last);
 
+  bool count_;
   std::vector<DeckSpan> decks_;
   bool open_ = false;
   int block_ = 0;           // 0 none, 1 nodes, 2 the first shell block, 3 other

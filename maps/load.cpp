@@ -18,7 +18,7 @@ Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNum
   std::printf("\nReading deck of %s ...\n", path);
   std::rewind(in);
   deck::LineReader reader(in);
-  DeckTracker tracker;
+  DeckTracker tracker(false);
   struct Attempt {
     std::string log;
     std::unique_ptr<DeckParser> parser;
