@@ -19,9 +19,25 @@ bool AtomicFile::open(const std::string& path, std::string* clash) {
     if (clash != nullptr) *clash = input;
     return false;
   }
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode) || (stream_ = std::fopen(path.c_str(), "wb")) == nullptr) return false;
+    inPlace_ = true;
+    path_ = path;
+    return true;
+  }
+  std::string target = path;
+  struct stat link {};
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    // Renaming over the link would put a file in its place.
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string pattern = folder + "." + name + ".XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
@@ -36,12 +52,19 @@ bool AtomicFile::open(const std::string& path, std::string* clash) {
     return false;
   }
   temp_ = buffer.data();
-  path_ = path;
+  path_ = target;
   return true;
 }
 
 bool AtomicFile::commit() {
   if (stream_ == nullptr) return false;
+  if (inPlace_) {
+    const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    inPlace_ = false;
+    return written && closed;
+  }
   bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 && fsync(fileno(stream_)) == 0;
   ok = std::fclose(stream_) == 0 && ok;
   stream_ = nullptr;
@@ -56,6 +79,7 @@ void AtomicFile::discard() {
     std::fclose(stream_);
     stream_ = nullptr;
   }
+  inPlace_ = false;
   if (!temp_.empty()) {
     unlink(temp_.c_str());
     temp_.clear();

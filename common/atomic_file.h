@@ -18,7 +18,10 @@ class AtomicFile {
   ~AtomicFile();
 
   // Creates the temporary file beside `path` (same folder, a name starting
-  // with ".", mode 0666 less the umask). False when the target is one of the
+  // with ".", mode 0666 less the umask). A symbolic link is followed: the
+  // file it names is replaced and the link stays. A target that exists and
+  // is no regular file (a device, a pipe) cannot be replaced: it is opened
+  // and written in place. False when the target is one of the
   // program's open inputs (the same file by any path; `clash` then names
   // that input) or when the temporary file cannot be created.
   bool open(const std::string& path, std::string* clash = nullptr);
@@ -37,6 +40,7 @@ class AtomicFile {
   FILE* stream_ = nullptr;
   std::string path_;
   std::string temp_;
+  bool inPlace_ = false;  // written straight into a target that is no regular file
 };
 
 }  // namespace frame

@@ -1,65 +1,37 @@
 #include "deckfile.h"
 
-#include <cmath>
-#include <cstring>
-#include <string>
-
 #include "deck.h"
-#include "numparse.h"
+#include "deckparse.h"
 
 namespace maps {
-namespace {
-
-bool isBlank(const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
-  }
-  return true;
-}
-
-// The line without its line end, for messages.
-std::string shown(const char* text) {
-  std::string s(text);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
-void reportUnreadable(const char* what, int line, const char* path, const char* text) {
-  std::printf("Unreadable %s line %d of %s: %s\n", what, line, path, shown(text).c_str());
-}
-
-bool allFinite(const double* v, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!std::isfinite(v[i])) return false;
-  }
-  return true;
-}
-
-enum class Block { none, nodes, shells, other };
-
-}  // namespace
 
 std::vector<DeckSpan> findDecks(FILE* in) {
   std::rewind(in);
-  std::vector<DeckSpan> decks;
   deck::LineReader reader(in);
-  bool open = false;
+  DeckTracker tracker;
   int line = 0;
   while (reader.next()) {
     ++line;
-    if (reader.isComment() || !reader.isKeyword()) continue;
-    if (reader.contains("*KEYWORD")) {
-      if (open) decks.back().lastLine = line - 1;
-      decks.push_back({line, line, false});
-      open = true;
-    } else if (open && reader.contains("*END")) {
-      decks.back().lastLine = line;
-      decks.back().complete = true;
-      open = false;
-    }
+    tracker.take(line, reader.text(), kindOf(reader.text()));
   }
-  if (open) decks.back().lastLine = line;
-  return decks;
+  tracker.finish(line);
+  return tracker.decks();
+}
+
+Status readFailureOf(FILE* in, const char* path) {
+  if (std::ferror(in) == 0) return ok;
+  std::printf("Failure reading file %s\n", path);
+  return readFailure;
+}
+
+void listDecks(const std::vector<DeckSpan>& decks, const char* path) {
+  std::printf("decks of %s : %zu\n", path, decks.size());
+  for (std::size_t i = 0; i < decks.size(); ++i) {
+    const DeckSpan& d = decks[i];
+    std::printf("deck %zu : lines %d to %d, %s, %d nodes, %d shells\n", i + 1, d.firstLine,
+                d.lastLine, d.complete ? "complete" : "incomplete (no *END line)", d.nodes,
+                d.shells);
+  }
 }
 
 int pickDeck(const std::vector<DeckSpan>& decks, int wanted, const char* path, Status& problem) {
@@ -100,103 +72,6 @@ int pickDeck(const std::vector<DeckSpan>& decks, int wanted, const char* path, S
   std::printf("deck %d of %d, lines %d to %d of %s\n", chosen + 1, count, span.firstLine,
               span.lastLine, path);
   return chosen;
-}
-
-Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path,
-                PressureDeck& deck) {
-  std::rewind(in);
-  deck::LineReader reader(in);
-  std::vector<GridNode> nodeBlock;  // the node block read last
-  bool haveGrid = false;            // the grid was taken when the shells began
-  bool haveShells = false;
-  Block block = Block::none;
-  bool shellOpen = false;  // a connectivity line waits for its thickness line
-  int shellLine = 0;
-  PressureShell pending{};
-  int line = 0;
-  while (line < span.lastLine && reader.next()) {
-    ++line;
-    if (line < span.firstLine) continue;
-    const char* text = reader.text();
-    if (reader.isComment()) continue;
-    if (reader.isKeyword()) {
-      if (shellOpen) {
-        std::printf("Shell line %d of %s has no thickness line behind it\n", shellLine, path);
-        return unreadableLine;
-      }
-      if (reader.contains("*ELEMENT_SHELL_THICKNESS")) {
-        if (haveShells) {
-          ++deck.ignoredShellBlocks;
-          block = Block::other;
-        } else {
-          haveShells = true;
-          deck.nodes = std::move(nodeBlock);
-          haveGrid = true;
-          block = Block::shells;
-        }
-      } else if (reader.contains("*NODE")) {
-        nodeBlock.clear();
-        block = Block::nodes;
-      } else {
-        block = Block::other;
-      }
-      continue;
-    }
-    if (isBlank(text)) continue;
-    if (block == Block::nodes) {
-      GridNode node{};
-      double xyz[3] = {0.0, 0.0, 0.0};
-      if (numparse::scanInts(text, 0, &node.number, 1) != 1 ||
-          numparse::scanReals(text, 1, xyz, 3) != 3 || !allFinite(xyz, 3)) {
-        reportUnreadable("node", line, path, text);
-        return unreadableLine;
-      }
-      node.x = xyz[0];
-      node.y = xyz[1];
-      node.z = xyz[2];
-      nodeBlock.push_back(node);
-    } else if (block == Block::shells) {
-      if (!shellOpen) {
-        int v[6] = {0, 0, 0, 0, 0, 0};
-        if (numparse::scanInts(text, 0, v, 6) != 6) {
-          reportUnreadable("shell", line, path, text);
-          return unreadableLine;
-        }
-        pending.number = v[0];
-        for (int c = 0; c < 4; ++c) pending.node[c] = v[2 + c];
-        shellOpen = true;
-        shellLine = line;
-      } else {
-        if (numparse::scanReals(text, 0, pending.pressure, 4) != 4 ||
-            !allFinite(pending.pressure, 4)) {
-          reportUnreadable("thickness", line, path, text);
-          return unreadableLine;
-        }
-        deck.shells.push_back(pending);
-        shellOpen = false;
-      }
-    }
-  }
-  if (shellOpen) {
-    std::printf("Shell line %d of %s has no thickness line behind it\n", shellLine, path);
-    return unreadableLine;
-  }
-  if (!haveGrid) deck.nodes = std::move(nodeBlock);
-  if (deck.nodes.empty()) {
-    std::printf("No grid nodes (a *NODE block before the shells) in deck %d of %s\n", deckNumber,
-                path);
-    return noGrid;
-  }
-  if (deck.shells.empty()) {
-    std::printf("No shells with pressures (*ELEMENT_SHELL_THICKNESS) in deck %d of %s\n",
-                deckNumber, path);
-    return noShells;
-  }
-  if (deck.ignoredShellBlocks > 0) {
-    std::printf(" Warning-deck %d of %s holds %d more shell blocks; only the first is read\n",
-                deckNumber, path, deck.ignoredShellBlocks);
-  }
-  return ok;
 }
 
 }  // namespace maps

@@ -15,6 +15,13 @@ struct DeckSpan {
   int firstLine = 0;      // the "*KEYWORD" line
   int lastLine = 0;       // the "*END" line, or the deck's last line when incomplete
   bool complete = false;  // ended by "*END"
+  // What the deck holds, as readGrid takes it: the data lines of the
+  // node block that comes last before the first shell block (without a shell
+  // block, of the last node block), and the shells (connectivity and
+  // thickness line pairs, an unpaired line counted as one) of the first
+  // shell block.
+  int nodes = 0;
+  int shells = 0;
 };
 
 // Finds the decks of `in`, read from its start. A "*KEYWORD" line met while
@@ -22,6 +29,15 @@ struct DeckSpan {
 // Comment lines ("$") never open or close a deck; lines outside decks are
 // passed over.
 std::vector<DeckSpan> findDecks(FILE* in);
+
+// After a reader reported the end of `in`: readFailure after printing
+// "Failure reading file %s\n" when the stream's error flag is set (the read
+// failed), else ok.
+Status readFailureOf(FILE* in, const char* path);
+
+// Prints one line per deck of `decks` (its number, lines, whether it is
+// complete, its node and shell counts) under a line naming `path`.
+void listDecks(const std::vector<DeckSpan>& decks, const char* path);
 
 // Picks the deck to read: `wanted` (1-based) when positive, else the last
 // complete deck, and prints which one. Returns the index into `decks`, or
@@ -41,21 +57,11 @@ struct PressureShell {
   double pressure[4];
 };
 
+// A whole deck in memory, for building a grid at once (buildGrid).
 struct PressureDeck {
   std::vector<GridNode> nodes;       // the last "*NODE" block before the shells
   std::vector<PressureShell> shells; // the first "*ELEMENT_SHELL_THICKNESS" block
   int ignoredShellBlocks = 0;        // shell blocks behind the first
 };
-
-// Reads the deck `span` of `in` (rewound first) into `deck`. The grid is the
-// "*NODE" block that comes last before the first shell block (earlier node
-// blocks are node dumps of other stages); without a shell block, the last
-// node block of the deck. Inside blocks a "$" line is a comment (tested
-// first) and a "*" line ends the block; blank lines are passed over.
-// Returns ok, or after printing the reason: unreadableLine (a data line
-// that gives no finite numbers, or a shell without its thickness line),
-// noGrid, noShells.
-Status readDeck(FILE* in, const DeckSpan& span, int deckNumber, const char* path,
-                PressureDeck& deck);
 
 }  // namespace maps

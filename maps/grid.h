@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "deckfile.h"
@@ -35,13 +37,63 @@ struct Grid {
   }
 };
 
+// Builds a grid as a deck is read: the nodes of the grid block one by one
+// (kept as number and place only), then, once they are placed, the shells
+// one by one, each giving its corners their pressures. Only the grid's value
+// and mark and a map from node numbers to places are kept for the shells.
+class GridBuilder {
+ public:
+  // The reasons for refusing go to `log` (see say), standard output when null.
+  GridBuilder(int deckNumber, const char* path, std::string* log = nullptr)
+      : deck_(deckNumber), path_(path), log_(log) {}
+
+  // Room for `count` nodes, when the count is known beforehand.
+  void reserve(std::size_t count) { nodes_.reserve(count); }
+  // A new node block: the nodes given before are dropped.
+  void clearNodes();
+  void addNode(int number, double x, double y, double z);
+  std::size_t nodeCount() const { return nodes_.size(); }
+
+  // Places the nodes given on a regular grid in `grid` (every node without
+  // a value yet) and drops the node list. The nodes must lie in the plane
+  // z = 0 (exactly), have distinct numbers and places, and fill at least 2
+  // columns by 2 rows, equally spaced along x and along y (each node within
+  // a thousandth of the spacing of its place). Returns ok, or irregularGrid
+  // after printing the reason.
+  Status placeNodes(Grid& grid);
+
+  // Gives each corner of the shell that has no value yet the pressure the
+  // shell carries there; a corner that has one keeps it (a different
+  // pressure is counted in grid.conflicts). Returns irregularGrid after
+  // printing the reason when a corner is no grid node, else ok.
+  Status addShell(Grid& grid, int number, const int node[4], const double pressure[4]);
+
+ private:
+  struct Node {
+    int number;
+    double x, y;
+  };
+  Status refuse(const std::string& reason) const;
+  // The place of node `number`, or -1 when it is no grid node.
+  long long placeOf(int number) const;
+
+  int deck_;
+  const char* path_;
+  std::string* log_;
+  std::vector<Node> nodes_;
+  int offPlane_ = 0;          // the first node not in the plane z = 0
+  bool anyOffPlane_ = false;
+  // Node numbers to places: dense from `lowest_` when the numbers are
+  // close together, else sorted pairs of number and place.
+  int lowest_ = 0;
+  std::vector<std::int32_t> dense_;
+  std::vector<std::pair<int, std::int32_t>> sparse_;
+  std::vector<bool> conflicted_;
+};
+
 // Places the nodes of `deck` on a regular grid and gives each node the
-// pressure that the first shell using it carries at that corner. The nodes
-// must lie in the plane z = 0 (exactly), have distinct numbers and places,
-// and fill at least 2 columns by 2 rows, equally spaced along x and along y
-// (each node within a thousandth of the spacing of its place). Every shell
-// corner must be a grid node. Returns ok, or irregularGrid after printing
-// the reason. Conflicting pressures are counted, not refused.
+// pressure that the first shell using it carries at that corner, as
+// GridBuilder does. Returns ok, or irregularGrid after printing the reason.
 Status buildGrid(const PressureDeck& deck, int deckNumber, const char* path, Grid& grid);
 
 }  // namespace maps

@@ -1,24 +1,61 @@
 #include "load.h"
 
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "deck.h"
 #include "deckfile.h"
+#include "deckparse.h"
 
 namespace maps {
 
+// One pass over the file: the decks are found and, as they go by, the one
+// asked for (or, without a number, every one, keeping the last complete)
+// is read onto its grid, its lines kept until the choice is made.
 Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber) {
   std::printf("\nReading deck of %s ...\n", path);
-  const std::vector<DeckSpan> decks = findDecks(in);
-  Status status = ok;
-  const int index = pickDeck(decks, wanted, path, status);
+  std::rewind(in);
+  deck::LineReader reader(in);
+  DeckTracker tracker(false);
+  struct Attempt {
+    std::string log;
+    std::unique_ptr<DeckParser> parser;
+    Status status = ok;
+  };
+  Attempt current, kept;
+  int line = 0;
+  while (reader.next()) {
+    ++line;
+    const LineKind kind = kindOf(reader.text());
+    const DeckTracker::Step step = tracker.take(line, reader.text(), kind);
+    if (step.endedIncomplete) current.parser.reset();
+    if (step.opened) {
+      const int number = static_cast<int>(tracker.decks().size());
+      current.parser.reset();
+      current.log.clear();
+      // The number of grid nodes is known only at the deck's end; without
+      // it the node list grows as it is read.
+      if (wanted == 0 || number == wanted)
+        current.parser = std::make_unique<DeckParser>(number, path, 0, &current.log);
+    }
+    if (step.inDeck && current.parser) current.parser->take(line, reader.text(), kind);
+    if (step.endedComplete && current.parser) {
+      current.status = current.parser->finish();
+      kept = std::move(current);
+      current = Attempt{};
+    }
+  }
+  tracker.finish(line);
+  Status status = readFailureOf(in, path);
+  if (status != ok) return status;
+  const int index = pickDeck(tracker.decks(), wanted, path, status);
   if (index < 0) return status;
   deckNumber = index + 1;
-  PressureDeck deck;
-  status = readDeck(in, decks[static_cast<std::size_t>(index)], deckNumber, path, deck);
-  if (status != ok) return status;
-
-  std::printf("\nBuilding grid ...\n");
-  return buildGrid(deck, deckNumber, path, grid);
+  std::fputs(kept.log.c_str(), stdout);
+  if (kept.status == ok) grid = std::move(kept.parser->grid());
+  return kept.status;
 }
 
 }  // namespace maps

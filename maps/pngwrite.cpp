@@ -13,6 +13,8 @@ bool writePng(FILE* out, const Picture& picture) {
   image.width = static_cast<png_uint_32>(picture.width);
   image.height = static_cast<png_uint_32>(picture.height);
   image.format = PNG_FORMAT_RGB;
+  // Large maps are written often and read rarely: speed over size.
+  image.flags = PNG_IMAGE_FLAG_FAST;
   // The simplified interface reports errors through its result, so no
   // longjmp crosses this function.
   const int written = png_image_write_to_stdio(&image, out, 0, picture.rgb.data(), 0, nullptr);

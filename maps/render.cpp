@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "font.h"
@@ -8,12 +9,41 @@
 namespace maps {
 namespace {
 
-constexpr int kPad = 10;         // white border around everything
-constexpr int kBarGap = 14;      // between the map and the bar frame
+constexpr int kPad = 10;        // white border around everything
+constexpr int kBarGap = 16;     // between the map and the bar frame
 constexpr int kBarWidth = 20;
-constexpr int kLabelGap = 6;     // between the bar frame and the labels
-constexpr int kLabelSize = 2;    // font pixels are 2 x 2
-constexpr int kMinBarHeight = 120;
+constexpr int kTickLength = 5;  // tick marks right of the bar frame
+constexpr int kLabelGap = 3;    // between a tick mark and its label
+constexpr int kTextHeight = kGlyphHeight * kLabelSize;
+constexpr int kLineGap = 4;       // between lines of text
+constexpr int kScaleGap = 10;     // between the map and the scale bar
+constexpr int kScaleThick = 3;    // the scale bar's thickness
+constexpr double kScaleShare = 0.3;  // the scale bar is at most this share of the map's width
+
+bool sameSpacing(const Grid& g) { return std::fabs(g.dx - g.dy) <= 1e-9 * std::fmax(g.dx, g.dy); }
+
+// The node shown at each map pixel of a map w x h pixels: its column per
+// pixel column and its row per pixel row (the top pixel row shows the last).
+struct PixelNodes {
+  std::vector<int> column, row;
+  PixelNodes(const Grid& g, int w, int h) : column(static_cast<std::size_t>(w)), row(static_cast<std::size_t>(h)) {
+    for (int x = 0; x < w; ++x)
+      column[static_cast<std::size_t>(x)] = std::min(g.nx - 1, static_cast<int>(static_cast<long long>(x) * g.nx / w));
+    for (int y = 0; y < h; ++y)
+      row[static_cast<std::size_t>(y)] =
+          g.ny - 1 - std::min(g.ny - 1, static_cast<int>(static_cast<long long>(y) * g.ny / h));
+  }
+  std::size_t at(const Grid& g, int x, int y) const {
+    return g.index(column[static_cast<std::size_t>(x)], row[static_cast<std::size_t>(y)]);
+  }
+};
+
+bool inContact(const Grid& g, std::size_t at, double threshold) {
+  return g.mark[at] == Mark::pressure && g.value[at] > threshold;
+}
+
+// Dark lines on light colours, light lines on dark ones.
+Rgb lineOn(Rgb c) { return 299 * c.r + 587 * c.g + 114 * c.b > 140000 ? kInk : kBackground; }
 
 }  // namespace
 
@@ -38,48 +68,141 @@ void Picture::fill(int x, int y, int w, int h, Rgb c) {
   }
 }
 
+void mapSize(const Grid& g, int scale, double& width, double& height) {
+  if (sameSpacing(g)) {
+    width = static_cast<double>(g.nx) * scale;
+    height = static_cast<double>(g.ny) * scale;
+    return;
+  }
+  const double perLength = scale / std::fmin(g.dx, g.dy);
+  width = std::round(g.nx * g.dx * perLength);
+  height = std::round(g.ny * g.dy * perLength);
+}
+
+std::vector<double> ticksOf(double low, double high) {
+  if (!(high > low)) return {low};
+  const double range = high - low;
+  // Preferred multipliers first; each decade around the range is tried.
+  // Sorted, neighbouring multipliers differ by at most 1.5 times, so some
+  // step lies in (range / 7, range / 5], which gives 5 to 7 ticks.
+  constexpr double kSteps[] = {1.0, 2.0, 5.0, 2.5, 4.0, 3.0, 1.5, 6.0, 8.0};
+  const int top = static_cast<int>(std::floor(std::log10(range)));
+  for (double m : kSteps) {
+    for (int e = top + 1; e >= top - 2; --e) {
+      const double step = m * std::pow(10.0, e);
+      const double first = std::ceil(low / step - 1e-9);
+      const double last = std::floor(high / step + 1e-9);
+      const double count = last - first + 1.0;
+      if (count < 5.0 || count > 7.0) continue;
+      std::vector<double> ticks;
+      for (double k = first; k <= last; k += 1.0) ticks.push_back(k == 0.0 ? 0.0 : k * step);
+      return ticks;
+    }
+  }
+  // Not reached for finite ranges (see above); six equal parts keep the bar labelled.
+  std::vector<double> ticks;
+  for (int k = 0; k <= 6; ++k) ticks.push_back(low + range * k / 6.0);
+  return ticks;
+}
+
+double roundLength(double most) {
+  const double decade = std::pow(10.0, std::floor(std::log10(most)));
+  for (double m : {5.0, 2.0, 1.0}) {
+    if (m * decade <= most) return m * decade;
+  }
+  return decade;
+}
+
 std::string labelOf(double v) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.5g", v);
+  std::snprintf(text, sizeof text, "%.6g", v == 0.0 ? 0.0 : v);
   return text;
 }
 
-Layout layoutOf(int nx, int ny, int scale, const std::string& lowLabel,
-                const std::string& highLabel) {
+Layout layoutOf(const Grid& grid, const Style& s) {
   Layout l;
+  double w = 0.0, h = 0.0;
+  mapSize(grid, s.scale, w, h);
+  const int baseW = static_cast<int>(w), baseH = static_cast<int>(h);
+  if (baseH < kMinMapHeight) {
+    l.magnify = (kMinMapHeight + baseH - 1) / baseH;
+    l.magnify = std::max(1, std::min(l.magnify, kMaxMapSide / baseW));
+  }
   l.mapX = kPad;
   l.mapY = kPad;
-  l.mapW = nx * scale;
-  l.mapH = ny * scale;
-  l.labelSize = kLabelSize;
-  l.barX = l.mapX + l.mapW + kBarGap + 1;  // + 1: the frame's left column
-  l.barY = kPad + 1;
+  l.mapW = baseW * l.magnify;
+  l.mapH = baseH * l.magnify;
+
+  // The title's lines (and the unit) stand over the bar; the bar spans the
+  // rest of the map's height, half a label short at each end so its end
+  // labels fit.
+  l.titleX = l.mapX + l.mapW + kBarGap;
+  l.titleY = l.mapY;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = s.title.find('\n', at);
+    l.titleLines.push_back(s.title.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  if (!s.unit.empty()) l.titleLines.push_back(s.unit);
+  const int below = l.titleY + static_cast<int>(l.titleLines.size()) * (kTextHeight + kLineGap);
+  l.barX = l.titleX + 1;  // + 1: the frame's left column
   l.barW = kBarWidth;
-  const int textHeight = kGlyphHeight * kLabelSize;
-  l.barH = std::max(l.mapH - 2, kMinBarHeight);
-  l.labelX = l.barX + l.barW + 1 + kLabelGap;
-  l.highLabelY = l.barY;
-  l.lowLabelY = l.barY + l.barH - textHeight;
-  const int labelW = std::max(textWidth(lowLabel.c_str(), kLabelSize),
-                              textWidth(highLabel.c_str(), kLabelSize));
-  l.width = l.labelX + labelW + kPad;
-  l.height = std::max(l.mapY + l.mapH, l.barY + l.barH + 1) + kPad;
+  l.barY = std::max(below + kTextHeight / 2, l.mapY + 1);
+  l.barH = std::max(2, l.mapY + l.mapH - 1 - kTextHeight / 2 - l.barY);
+  l.tickX = l.barX + l.barW + 1;
+  l.labelX = l.tickX + kTickLength + kLabelGap;
+  l.ticks = ticksOf(s.low, s.high);
+  int labelW = 0;
+  for (double v : l.ticks) {
+    l.tickLabels.push_back(labelOf(v));
+    labelW = std::max(labelW, textWidth(l.tickLabels.back().c_str(), kLabelSize));
+    const double t = std::clamp(positionIn(v, s.low, s.high), 0.0, 1.0);
+    l.tickY.push_back(l.barY + static_cast<int>(std::lround((1.0 - t) * (l.barH - 1))));
+  }
+
+  // The scale bar under the map's left end, a round length in the unit.
+  const double perPixel = grid.nx * grid.dx * s.length.length / l.mapW;
+  l.scaleLength = roundLength(kScaleShare * l.mapW * perPixel);
+  l.scaleW = std::max(1, static_cast<int>(std::lround(l.scaleLength / perPixel)));
+  l.scaleX = l.mapX;
+  l.scaleY = l.mapY + l.mapH + kScaleGap + (kTextHeight - kScaleThick) / 2;
+  l.scaleLabel = labelOf(l.scaleLength) + " " + s.length.name;
+  l.scaleLabelX = l.scaleX + l.scaleW + 2 * kLabelGap;
+  l.scaleLabelY = l.mapY + l.mapH + kScaleGap;
+
+  int textRight = l.labelX + labelW;
+  for (const std::string& line : l.titleLines)
+    textRight = std::max(textRight, l.titleX + textWidth(line.c_str(), kLabelSize));
+  const int scaleRight = l.scaleLabelX + textWidth(l.scaleLabel.c_str(), kLabelSize);
+  l.width = std::max(textRight, scaleRight) + kPad;
+  l.height = l.scaleLabelY + kTextHeight + kPad;
   return l;
 }
 
-Status checkPictureSize(int nx, int ny, int scale) {
-  const long long w = static_cast<long long>(nx) * scale;
-  const long long h = static_cast<long long>(ny) * scale;
-  if (w <= kMaxMapSide && h <= kMaxMapSide) return ok;
-  std::printf("A map of %lld x %lld pixels is too large (at most %d a side); use a smaller -scale\n",
+Status checkPictureSize(const Grid& grid, const Style& style) {
+  double w = 0.0, h = 0.0;
+  mapSize(grid, style.scale, w, h);
+  if (w <= kMaxMapSide && h <= kMaxMapSide && w >= 1.0 && h >= 1.0) return ok;
+  std::printf("A map of %.0f x %.0f pixels is too large (at most %d a side); use a smaller -scale\n",
               w, h, kMaxMapSide);
   return pictureTooLarge;
 }
 
+Status checkPictureSize(int nx, int ny, int scale) {
+  Grid g;
+  g.nx = nx;
+  g.ny = ny;
+  g.dx = g.dy = 1.0;
+  Style s;
+  s.scale = scale;
+  return checkPictureSize(g, s);
+}
+
 void drawText(Picture& picture, int x, int y, const std::string& text, int size, Rgb ink) {
   int left = x;
-  for (char c : text) {
-    if (const std::uint8_t* rows = glyphOf(c)) {
+  for (const char* p = text.c_str(); *p != '\0';) {
+    if (const std::uint8_t* rows = nextGlyph(p)) {
       for (int r = 0; r < kGlyphHeight; ++r) {
         for (int col = 0; col < kGlyphWidth; ++col) {
           if ((rows[r] >> (kGlyphWidth - 1 - col)) & 1)
@@ -91,36 +214,62 @@ void drawText(Picture& picture, int x, int y, const std::string& text, int size,
   }
 }
 
-Picture drawMap(const Grid& grid, const ColourMap& map, double low, double high, int scale) {
-  const std::string lowLabel = labelOf(low);
-  const std::string highLabel = labelOf(high);
-  const Layout l = layoutOf(grid.nx, grid.ny, scale, lowLabel, highLabel);
+Picture drawFigure(const Grid& grid, const ColourMap& map, const Style& s) {
+  const Layout l = layoutOf(grid, s);
   Picture p;
   p.width = l.width;
   p.height = l.height;
   p.rgb.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3, 255);
 
-  // y up: the top row of squares shows the grid's last row.
-  for (int r = 0; r < grid.ny; ++r) {
-    const int top = l.mapY + (grid.ny - 1 - r) * scale;
-    for (int c = 0; c < grid.nx; ++c) {
-      const std::size_t at = grid.index(c, r);
+  const PixelNodes nodes(grid, l.mapW, l.mapH);
+  for (int y = 0; y < l.mapH; ++y) {
+    for (int x = 0; x < l.mapW; ++x) {
+      const std::size_t at = nodes.at(grid, x, y);
       Rgb colour = kBackground;
       if (grid.mark[at] == Mark::outside) colour = kOutsideGrey;
       else if (grid.mark[at] == Mark::pressure)
-        colour = colourAt(map, positionIn(grid.value[at], low, high));
-      p.fill(l.mapX + c * scale, top, scale, scale, colour);
+        colour = colourAt(map, positionIn(grid.value[at], s.low, s.high));
+      p.put(l.mapX + x, l.mapY + y, colour);
+    }
+  }
+  if (s.contourOf != nullptr) {
+    // A pixel whose node differs in contact from the node of the pixel to
+    // its right or below it lies on the boundary.
+    const Grid& g = *s.contourOf;
+    for (int y = 0; y < l.mapH; ++y) {
+      for (int x = 0; x < l.mapW; ++x) {
+        const bool here = inContact(g, nodes.at(g, x, y), s.threshold);
+        const bool right = x + 1 < l.mapW && inContact(g, nodes.at(g, x + 1, y), s.threshold) != here;
+        const bool down = y + 1 < l.mapH && inContact(g, nodes.at(g, x, y + 1), s.threshold) != here;
+        if (right || down) p.put(l.mapX + x, l.mapY + y, lineOn(p.at(l.mapX + x, l.mapY + y)));
+      }
     }
   }
 
+  for (std::size_t i = 0; i < l.titleLines.size(); ++i) {
+    drawText(p, l.titleX, l.titleY + static_cast<int>(i) * (kTextHeight + kLineGap), l.titleLines[i],
+             kLabelSize, kInk);
+  }
   p.fill(l.barX - 1, l.barY - 1, l.barW + 2, l.barH + 2, kInk);
   for (int row = 0; row < l.barH; ++row) {
     const double t = 1.0 - static_cast<double>(row) / (l.barH - 1);
     p.fill(l.barX, l.barY + row, l.barW, 1, colourAt(map, t));
   }
-  drawText(p, l.labelX, l.highLabelY, highLabel, l.labelSize, kInk);
-  drawText(p, l.labelX, l.lowLabelY, lowLabel, l.labelSize, kInk);
+  for (std::size_t i = 0; i < l.ticks.size(); ++i) {
+    p.fill(l.tickX, l.tickY[i], kTickLength, 1, kInk);
+    drawText(p, l.labelX, l.tickY[i] - kTextHeight / 2, l.tickLabels[i], kLabelSize, kInk);
+  }
+  p.fill(l.scaleX, l.scaleY, l.scaleW, kScaleThick, kInk);
+  drawText(p, l.scaleLabelX, l.scaleLabelY, l.scaleLabel, kLabelSize, kInk);
   return p;
+}
+
+Picture drawMap(const Grid& grid, const ColourMap& map, double low, double high, int scale) {
+  Style s;
+  s.low = low;
+  s.high = high;
+  s.scale = scale;
+  return drawFigure(grid, map, s);
 }
 
 }  // namespace maps

@@ -38,6 +38,11 @@ void printFigures(const Figures& f, const Grid& g, const LengthUnit& u, const ch
     std::printf("mean contact pressure : none (no node above the threshold)\n");
 }
 
+void printSphereArea(double area, double radius, const LengthUnit& u) {
+  std::printf("contact area on the sphere : %.6g %s^2 (radius %.6g %s)\n", area, u.name,
+              radius * u.length, u.name);
+}
+
 void printDifference(const Difference& d, const LengthUnit& u) {
   std::printf("compared : %d nodes with a pressure in both decks\n", d.compared);
   if (d.oneSided > 0)

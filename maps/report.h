@@ -24,6 +24,10 @@ void printGrid(const Grid& grid, const LengthUnit& unit, bool disc);
 void printFigures(const Figures& figures, const Grid& grid, const LengthUnit& unit,
                   const char* origin);
 
+// "contact area on the sphere : ..." for the sphere of radius `radius`
+// (grid units); `area` is already in the unit squared.
+void printSphereArea(double area, double radius, const LengthUnit& unit);
+
 void printDifference(const Difference& diff, const LengthUnit& unit);
 
 }  // namespace maps

@@ -17,7 +17,8 @@ enum Status : int {
   noPressure = -9,       // no node carries a pressure (or none in both decks)
   pictureTooLarge = -10, // the picture would exceed the size limit
   openFailure = -13,     // frame::openOrExit
-  writeFailure = -15,    // the picture did not reach the file
+  writeFailure = -15,    // an output file (or standard output) was not written whole
+  readFailure = -16,     // a read error on an input, told apart from its end
 };
 
 }  // namespace maps

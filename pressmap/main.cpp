@@ -1,11 +1,17 @@
 // pressmap: draws the pressure map deck of domeflat or rawgrid as a picture
 // and prints the figures of its contact, or the difference of two maps.
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "atomic_file.h"
 #include "colourmap.h"
 #include "deckfile.h"
+#include "export.h"
 #include "figures.h"
 #include "frame.h"
 #include "grid.h"
@@ -13,6 +19,7 @@
 #include "pngwrite.h"
 #include "render.h"
 #include "report.h"
+#include "sphere.h"
 #include "status.h"
 
 using namespace maps;
@@ -23,20 +30,62 @@ namespace {
   frame::printUsage(
       "Draws a pressure map deck (.k) as a PNG picture and prints its contact figures\n",
       "Usage: pressmap [input file (.k)] [OPTIONS]\n",
-      {"  -deck <n (int)>\t\t\t= deck of the input file to read, counted from 1; default 'the last complete deck'\n",
+      {"  -contour\t\t\t\t= draw the contact boundary (the threshold) as a thin line; default 'off'\n",
+       "  -csv <file (.csv)>\t\t\t= write one row per node: x, y, pressure, mark; default 'none'\n",
+       "  -deck <n (int)>\t\t\t= deck of the input file to read, counted from 1; default 'the last complete deck'\n",
        "  -diff <other file (.k)>\t\t= draw the difference input - other (same grid) instead; default 'none'\n",
        "  -diffdeck <n (int)>\t\t= deck of the other file to read, counted from 1; default 'the last complete deck'\n",
+       "  -json <file (.json)>\t\t= write the printed figures as one JSON object; default 'none'\n",
+       "  -list\t\t\t\t= print the decks of the input file and stop; default 'off'\n",
        "  -map <name>\t\t\t= colour map: viridis, magma, inferno, plasma or coolwarm; default 'viridis' ('coolwarm' with -diff)\n",
        "  -o <outfile (.png)>\t\t\t= output picture file name; default 'out.png'\n",
        "  -pixel <size (double) unit>\t\t= length of one grid unit and its unit's name, e.g. 0.1 mm; default '1 units'\n",
+       "  -radius <r (double)>\t\t= radius of the sphere a disc deck was flattened from (grid units); default 'none'\n",
        "  -range <min (double) max (double)>\t= pressures at the ends of the colour bar; default 'the range of the map'\n",
        "  -scale <n (int)>\t\t\t= picture pixels per grid node along each side, 1 to 64; default '2'\n",
-       "  -threshold <p (double)>\t\t= contact is a pressure above p; default '1e-06' for disc decks, '0.3275' for film decks\n"});
+       "  -threshold <p (double)>\t\t= contact is a pressure above p; default '1e-06' for disc decks, '0.3275' for film decks\n",
+       "  -unit <name>\t\t\t= the pressure unit shown on the colour bar, e.g. MPa; default 'none'\n"});
 }
 
 [[noreturn]] void refuse(const char* message) {
   std::fputs(message, stdout);
   printUsage();
+}
+
+// Every option name, so that a value that is one is refused.
+constexpr const char* kOptions[] = {"-contour", "-csv", "-deck", "-diff", "-diffdeck",
+                                    "-json", "-list", "-map", "-o", "-pixel", "-radius",
+                                    "-range", "-scale", "-threshold", "-unit"};
+
+bool isOption(const char* text) {
+  for (const char* name : kOptions) {
+    if (std::strcmp(name, text) == 0) return true;
+  }
+  return false;
+}
+
+// The value behind `option` must be there and be no option name: a missing
+// value would otherwise swallow the next option.
+void expectValue(const frame::OptionWalk& walk, const char* option, const char* what) {
+  char line[200];
+  if (!walk.more()) {
+    std::snprintf(line, sizeof line, "option %s needs %s\n", option, what);
+    refuse(line);
+  }
+  if (isOption(walk.current())) {
+    std::snprintf(line, sizeof line, "option %s needs %s, not the option name %s\n", option, what,
+                  walk.current());
+    refuse(line);
+  }
+}
+
+// A leading integer beyond int would wrap in the conversion.
+void expectInt(const frame::OptionWalk& walk, const char* option, const char* message) {
+  expectValue(walk, option, "a whole number");
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(walk.current(), &end, 10);
+  if (end != walk.current() && (errno == ERANGE || v < INT_MIN || v > INT_MAX)) refuse(message);
 }
 
 struct Settings {
@@ -46,6 +95,9 @@ struct Settings {
   int diffDeck = 0;
   const ColourMap* map = nullptr;  // null: the default of the mode
   const char* output = "out.png";
+  const char* json = nullptr;
+  const char* csv = nullptr;
+  const char* pressureUnit = nullptr;
   LengthUnit unit;
   bool pixelGiven = false;
   bool rangeGiven = false;
@@ -53,6 +105,9 @@ struct Settings {
   int scale = 2;
   bool thresholdGiven = false;
   double threshold = 0.0;
+  double radius = 0.0;  // 0: no sphere
+  bool contour = false;
+  bool list = false;
 };
 
 Settings readOptions(int argc, char** argv) {
@@ -61,39 +116,68 @@ Settings readOptions(int argc, char** argv) {
   frame::OptionWalk walk(argc, argv, 2, printUsage);
   while (walk.more()) {
     if (walk.take("-deck")) {
-      s.deck = walk.intValue("entered invalid deck number (1 or more)");
-      if (s.deck < 1) refuse("entered invalid deck number (1 or more)");
+      expectInt(walk, "-deck", "entered invalid deck number (1 or more)\n");
+      s.deck = walk.intValue("entered invalid deck number (1 or more)\n", 1);
     } else if (walk.take("-diff")) {
+      expectValue(walk, "-diff", "a file name");
       s.diff = walk.text();
     } else if (walk.take("-diffdeck")) {
-      s.diffDeck = walk.intValue("entered invalid deck number of the other file (1 or more)");
-      if (s.diffDeck < 1) refuse("entered invalid deck number of the other file (1 or more)");
+      expectInt(walk, "-diffdeck", "entered invalid deck number of the other file (1 or more)\n");
+      s.diffDeck = walk.intValue("entered invalid deck number of the other file (1 or more)\n", 1);
     } else if (walk.take("-map")) {
+      expectValue(walk, "-map", "a colour map name");
       s.map = findMap(walk.text());
-      if (s.map == nullptr) refuse("entered unknown colour map (viridis, magma, inferno, plasma or coolwarm)");
+      if (s.map == nullptr) refuse("entered unknown colour map (viridis, magma, inferno, plasma or coolwarm)\n");
     } else if (walk.take("-o")) {
+      expectValue(walk, "-o", "a file name");
       s.output = walk.text();
+    } else if (walk.take("-json")) {
+      expectValue(walk, "-json", "a file name");
+      s.json = walk.text();
+    } else if (walk.take("-csv")) {
+      expectValue(walk, "-csv", "a file name");
+      s.csv = walk.text();
+    } else if (walk.take("-unit")) {
+      expectValue(walk, "-unit", "a unit name");
+      s.pressureUnit = walk.text();
     } else if (walk.take("-pixel")) {
-      s.unit.length = walk.realValue("entered invalid pixel size (a length above 0)");
+      expectValue(walk, "-pixel", "a size and a unit name");
+      s.unit.length = walk.realValue("entered invalid pixel size (a length above 0)\n");
       if (!(s.unit.length > 0.0) || !std::isfinite(s.unit.length))
-        refuse("entered invalid pixel size (a length above 0)");
+        refuse("entered invalid pixel size (a length above 0)\n");
+      expectValue(walk, "-pixel", "a unit name behind its size");
       s.unit.name = walk.text();
       s.pixelGiven = true;
+    } else if (walk.take("-radius")) {
+      expectValue(walk, "-radius", "a radius");
+      s.radius = walk.realValue("entered invalid sphere radius (a length above 0)\n");
+      if (!(s.radius > 0.0) || !std::isfinite(s.radius))
+        refuse("entered invalid sphere radius (a length above 0)\n");
     } else if (walk.take("-range")) {
-      s.low = walk.realValue("entered invalid min of the colour range");
-      s.high = walk.realValue("entered invalid max of the colour range");
+      expectValue(walk, "-range", "a min and a max");
+      s.low = walk.realValue("entered invalid min of the colour range\n");
+      expectValue(walk, "-range", "a max behind its min");
+      s.high = walk.realValue("entered invalid max of the colour range\n");
       if (!std::isfinite(s.low) || !std::isfinite(s.high) || !(s.low < s.high))
-        refuse("entered invalid colour range (finite, min below max)");
+        refuse("entered invalid colour range (finite, min below max)\n");
       s.rangeGiven = true;
     } else if (walk.take("-scale")) {
-      s.scale = walk.intValue("entered invalid scale (1 to 64 pixels per node)");
-      if (s.scale < 1 || s.scale > 64) refuse("entered invalid scale (1 to 64 pixels per node)");
+      expectInt(walk, "-scale", "entered invalid scale (1 to 64 pixels per node)\n");
+      s.scale = walk.intValue("entered invalid scale (1 to 64 pixels per node)\n", 1);
+      if (s.scale > 64) refuse("entered invalid scale (1 to 64 pixels per node)\n");
     } else if (walk.take("-threshold")) {
-      s.threshold = walk.realValue("entered invalid contact threshold");
-      if (!std::isfinite(s.threshold)) refuse("entered invalid contact threshold");
+      expectValue(walk, "-threshold", "a pressure");
+      s.threshold = walk.realValue("entered invalid contact threshold\n");
+      if (!std::isfinite(s.threshold)) refuse("entered invalid contact threshold\n");
       s.thresholdGiven = true;
+    } else if (walk.take("-contour")) {
+      s.contour = true;
+    } else if (walk.take("-list")) {
+      s.list = true;
     } else {
-      walk.skip();
+      char line[200];
+      std::snprintf(line, sizeof line, "unknown option %.150s\n", walk.current());
+      refuse(line);
     }
   }
   if (s.map == nullptr) s.map = findMap(s.diff != nullptr ? "coolwarm" : "viridis");
@@ -102,6 +186,10 @@ Settings readOptions(int argc, char** argv) {
 
 void echo(const Settings& s) {
   std::printf("input file : %s\n", s.input);
+  if (s.list) {
+    std::printf("list : the decks of the file, no picture\n");
+    return;
+  }
   if (s.deck > 0) std::printf("deck : %d\n", s.deck);
   else std::printf("deck : the last complete one\n");
   if (s.diff != nullptr) {
@@ -110,6 +198,8 @@ void echo(const Settings& s) {
     else std::printf("deck of that file : the last complete one\n");
   }
   std::printf("output picture : %s\n", s.output);
+  if (s.json != nullptr) std::printf("figures file (JSON) : %s\n", s.json);
+  if (s.csv != nullptr) std::printf("node file (CSV) : %s\n", s.csv);
   std::printf("colour map : %s\n", s.map->name);
   std::printf("scale : %d pixels per node\n", s.scale);
   if (s.rangeGiven) std::printf("colour range : %.6g to %.6g\n", s.low, s.high);
@@ -117,25 +207,39 @@ void echo(const Settings& s) {
   if (s.thresholdGiven) std::printf("contact threshold : %.6g\n", s.threshold);
   else std::printf("contact threshold : the default of the kind of deck\n");
   std::printf("grid unit : %.6g %s\n", s.unit.length, s.unit.name);
+  if (s.pressureUnit != nullptr) std::printf("pressure unit : %s\n", s.pressureUnit);
+  if (s.radius > 0.0) std::printf("sphere radius : %.6g grid units\n", s.radius);
+  if (s.contour) std::printf("contour : the contact boundary\n");
 }
 
 // One deck through reading, grid building and its figures.
-Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& grid) {
-  int number = 0;
-  Status status = loadGrid(in, path, wanted, grid, number);
+Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& grid,
+               MapFigures& m) {
+  Status status = loadGrid(in, path, wanted, grid, m.deck);
   if (status != ok) return status;
-  const bool disc = isDiscDeck(grid);
-  printGrid(grid, s.unit, disc);
+  m.path = path;
+  m.disc = isDiscDeck(grid);
+  printGrid(grid, s.unit, m.disc);
 
   std::printf("\nComputing figures ...\n");
-  const double threshold = s.thresholdGiven ? s.threshold : disc ? kDiscFloor : kFilmZero;
+  const double threshold = s.thresholdGiven ? s.threshold : m.disc ? kDiscFloor : kFilmZero;
   const char* origin = s.thresholdGiven ? "-threshold"
-                       : disc ? "default for a disc deck: the floor of empty bins"
-                              : "default for a film deck: a white pixel under the default calibration";
-  Figures figures;
-  status = computeFigures(grid, threshold, s.unit.length, number, path, figures);
+                       : m.disc ? "default for a disc deck: the floor of empty bins"
+                                : "default for a film deck: a white pixel under the default calibration";
+  status = computeFigures(grid, threshold, s.unit.length, m.deck, path, m.figures);
   if (status != ok) return status;
-  printFigures(figures, grid, s.unit, origin);
+  m.geometry = geometryOf(grid);
+  printFigures(m.figures, grid, s.unit, origin);
+  if (s.radius > 0.0) {
+    if (m.disc) {
+      m.sphereArea = sphereContactArea(grid, threshold, s.radius) * s.unit.length * s.unit.length;
+      m.onSphere = true;
+      printSphereArea(m.sphereArea, s.radius, s.unit);
+    } else {
+      std::printf(" Warning-deck %d of %s is a film deck, no flattened sphere: -radius is passed over\n",
+                  m.deck, path);
+    }
+  }
   return ok;
 }
 
@@ -162,6 +266,83 @@ void rangeOf(const Grid& grid, bool difference, const Settings& s, double& low, 
   }
 }
 
+// The bar's title: what the colours stand for, and for a difference which
+// deck was taken from which.
+std::string titleOf(const MapFigures& a, const MapFigures* b) {
+  if (b == nullptr) return "pressure";
+  return "difference\n" + shortName(a.path, a.deck) + "\n\u2212 " + shortName(b->path, b->deck);
+}
+
+// Opens the temporary file of `path`; false after printing why.
+bool openOutput(frame::AtomicFile& file, const char* path) {
+  std::string clash;
+  if (file.open(path, &clash)) return true;
+  if (!clash.empty())
+    std::printf("Output file %s is the same file as the input %s\n", path, clash.c_str());
+  std::printf("Failure opening file %s\n", path);
+  return false;
+}
+
+bool committed(frame::AtomicFile& file, const char* path) {
+  if (file.commit()) return true;
+  std::printf("Failure writing file %s\n", path);
+  return false;
+}
+
+// What the picture shows besides the map: the colour range, the bar's
+// title and unit, the scale bar's unit and, with -contour, the contact of
+// the first deck.
+Style styleOf(const Settings& s, const Grid& shown, const Grid& first, const MapFigures& a,
+              const MapFigures* b) {
+  Style style;
+  style.scale = s.scale;
+  rangeOf(shown, b != nullptr, s, style.low, style.high);
+  style.title = titleOf(a, b);
+  if (s.pressureUnit != nullptr) style.unit = s.pressureUnit;
+  style.length = s.unit;
+  if (s.contour) {
+    style.contourOf = &first;
+    style.threshold = a.figures.threshold;
+  }
+  return style;
+}
+
+// The picture and the files asked for. Every file goes to a temporary file
+// first and replaces its target only when written whole, so a failed run
+// leaves earlier files as they were.
+Status writeFiles(const Settings& s, const Picture& picture, const Grid& shown,
+                  const MapFigures& a, const MapFigures* b, const Difference* d) {
+  frame::AtomicFile png, json, csv;
+  if (!openOutput(png, s.output)) return openFailure;
+  if (s.json != nullptr && !openOutput(json, s.json)) return openFailure;
+  if (s.csv != nullptr && !openOutput(csv, s.csv)) return openFailure;
+  if (!writePng(png.stream(), picture)) {
+    std::printf("Failure writing file %s\n", s.output);
+    return writeFailure;
+  }
+  if (s.json != nullptr) writeJson(json.stream(), a, b, d, s.unit, s.pressureUnit);
+  if (s.csv != nullptr) writeCsv(csv.stream(), shown, s.unit);
+  if (!committed(png, s.output)) return writeFailure;
+  std::printf("picture written to file : %s (%d x %d pixels)\n", s.output, picture.width,
+              picture.height);
+  if (s.json != nullptr) {
+    if (!committed(json, s.json)) return writeFailure;
+    std::printf("figures written to file : %s\n", s.json);
+  }
+  if (s.csv != nullptr) {
+    if (!committed(csv, s.csv)) return writeFailure;
+    std::printf("nodes written to file : %s\n", s.csv);
+  }
+  return ok;
+}
+
+// Standard output carries the figures: a run whose figures were lost fails.
+int finish(int status) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fputs("Failure writing standard output\n", stderr);
+  return status == ok ? writeFailure : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,45 +350,51 @@ int main(int argc, char** argv) {
   if (argc < 2) printUsage();
   frame::FileGuard inGuard;
   inGuard.set(frame::openOrExit(argv[1], "rt"));
+  // Large decks are read in large pieces: fewer reads from the system.
+  std::setvbuf(inGuard.get(), nullptr, _IOFBF, 1 << 20);
   const Settings s = readOptions(argc, argv);
   frame::FileGuard diffGuard;
-  if (s.diff != nullptr) diffGuard.set(frame::openOrExit(s.diff, "rt"));
+  if (s.diff != nullptr) {
+    diffGuard.set(frame::openOrExit(s.diff, "rt"));
+    std::setvbuf(diffGuard.get(), nullptr, _IOFBF, 1 << 20);
+  }
   echo(s);
 
+  if (s.list) {
+    const std::vector<DeckSpan> decks = findDecks(inGuard.get());
+    const Status status = readFailureOf(inGuard.get(), s.input);
+    if (status != ok) return finish(status);
+    listDecks(decks, s.input);
+    return finish(ok);
+  }
+
   Grid grid;
-  Status status = loadMap(inGuard.get(), s.input, s.deck, s, grid);
-  if (status != ok) return status;
+  MapFigures first;
+  Status status = loadMap(inGuard.get(), s.input, s.deck, s, grid, first);
+  if (status != ok) return finish(status);
 
   const Grid* shown = &grid;
   Difference diff;
+  MapFigures second;
   if (s.diff != nullptr) {
     Grid other;
-    status = loadMap(diffGuard.get(), s.diff, s.diffDeck, s, other);
-    if (status != ok) return status;
+    status = loadMap(diffGuard.get(), s.diff, s.diffDeck, s, other, second);
+    if (status != ok) return finish(status);
     std::printf("\nComparing %s with %s ...\n", s.input, s.diff);
-    if (!sameGrid(grid, s.input, other, s.diff)) return differentGrids;
+    if (!sameGrid(grid, s.input, other, s.diff)) return finish(differentGrids);
     status = subtract(grid, other, s.unit.length, diff);
-    if (status != ok) return status;
+    if (status != ok) return finish(status);
     printDifference(diff, s.unit);
     shown = &diff.grid;
   }
 
   std::printf("\nDrawing picture ...\n");
-  status = checkPictureSize(shown->nx, shown->ny, s.scale);
-  if (status != ok) return status;
-  double low = 0.0, high = 0.0;
-  rangeOf(*shown, s.diff != nullptr, s, low, high);
-  const Picture picture = drawMap(*shown, *s.map, low, high, s.scale);
-  std::printf("colour map %s from %.6g to %.6g\n", s.map->name, low, high);
+  const Style style = styleOf(s, *shown, grid, first, s.diff != nullptr ? &second : nullptr);
+  status = checkPictureSize(*shown, style);
+  if (status != ok) return finish(status);
+  const Picture picture = drawFigure(*shown, *s.map, style);
+  std::printf("colour map %s from %.6g to %.6g\n", s.map->name, style.low, style.high);
 
-  // Opened only now, so that a failed run leaves an earlier picture as it was.
-  frame::FileGuard outGuard;
-  outGuard.set(frame::openOrExit(s.output, "wb"));
-  if (!writePng(outGuard.get(), picture) || !frame::flushedOk(outGuard.get())) {
-    std::printf("Failure writing file %s\n", s.output);
-    return writeFailure;
-  }
-  std::printf("picture written to file : %s (%d x %d pixels)\n", s.output, picture.width,
-              picture.height);
-  return ok;
+  return finish(writeFiles(s, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
+                           s.diff != nullptr ? &diff : nullptr));
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 #include <string>
@@ -95,6 +96,32 @@ TEST(AtomicFile, RefusesAnInputAndAFolderThatIsNotThere) {
   EXPECT_FALSE(f.open(dir.file("missing/out.png")));
   EXPECT_EQ(f.stream(), nullptr);
   EXPECT_EQ(dir.read("deck.k"), "*KEYWORD\n");
+}
+
+// A link keeps pointing where it pointed: at the replaced file, or at a
+// device that is written in place (and whose failure is reported).
+TEST(AtomicFile, FollowsALinkAndWritesADeviceInPlace) {
+  TempDir dir;
+  dir.write("real.png", "old");
+  ASSERT_EQ(symlink("real.png", dir.file("link.png").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/full", dir.file("full.png").c_str()), 0);
+  frame::AtomicFile f;
+  ASSERT_TRUE(f.open(dir.file("link.png")));
+  std::fputs("new", f.stream());
+  ASSERT_TRUE(f.commit());
+  EXPECT_EQ(dir.read("real.png"), "new");
+  char target[64] = {};
+  ASSERT_GT(readlink(dir.file("link.png").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "real.png");
+
+  frame::AtomicFile full;
+  ASSERT_TRUE(full.open(dir.file("full.png")));
+  std::fputs("bytes that find no room", full.stream());
+  EXPECT_FALSE(full.commit());
+  std::fill(std::begin(target), std::end(target), '\0');
+  ASSERT_GT(readlink(dir.file("full.png").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "/dev/full");
+  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"full.png", "link.png", "real.png"}));
 }
 
 }  // namespace

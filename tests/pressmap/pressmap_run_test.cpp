@@ -24,27 +24,46 @@ std::string textOf(const fixtures::GridDeck& g, bool complete = true) {
 
 const maps::ColourMap& map(const char* name) { return *maps::findMap(name); }
 
-// Where the middle of node (c, r) of an nx x ny grid lands at `scale`.
-int pixelX(int c, int scale) { return 10 + c * scale + scale / 2; }
-int pixelY(int r, int ny, int scale) { return 10 + (ny - 1 - r) * scale + scale / 2; }
+// The layout of an nx x ny grid of spacings dx, dy drawn at `scale`.
+maps::Layout layoutFor(int nx, int ny, double dx, double dy, int scale, double low, double high,
+                       const std::string& title = "pressure", const std::string& unit = "") {
+  maps::Grid g;
+  g.nx = nx;
+  g.ny = ny;
+  g.dx = dx;
+  g.dy = dy;
+  maps::Style st;
+  st.scale = scale;
+  st.low = low;
+  st.high = high;
+  st.title = title;
+  st.unit = unit;
+  return maps::layoutOf(g, st);
+}
 
-// The label area of `png` must hold exactly the two end values.
-void expectLabels(const fixtures::Png& png, const maps::Layout& l, const std::string& low,
-                  const std::string& high) {
-  maps::Picture expected;
-  expected.width = png.width;
-  expected.height = png.height;
-  expected.rgb.assign(static_cast<size_t>(png.width * png.height * 3), 255);
-  maps::drawText(expected, l.labelX, l.highLabelY, high, l.labelSize, maps::kInk);
-  maps::drawText(expected, l.labelX, l.lowLabelY, low, l.labelSize, maps::kInk);
+// The plate's layout (3 x 3 nodes of 2 x 1) at `scale`.
+maps::Layout plateLayout(int scale, double low = 1e-6, double high = 4.0,
+                         const std::string& title = "pressure", const std::string& unit = "") {
+  return layoutFor(3, 3, 2.0, 1.0, scale, low, high, title, unit);
+}
+
+// Where the middle of node (c, r) of an nx x ny grid lands.
+int pixelX(const maps::Layout& l, int c, int nx) { return l.mapX + (2 * c + 1) * l.mapW / (2 * nx); }
+int pixelY(const maps::Layout& l, int r, int ny) {
+  return l.mapY + (2 * (ny - 1 - r) + 1) * l.mapH / (2 * ny);
+}
+
+// The bar runs from the high colour (top) to the low one, framed in ink, and
+// its tick labels put ink right of the tick marks.
+void expectBar(const fixtures::Png& png, const maps::Layout& l, const maps::ColourMap& m) {
+  EXPECT_EQ(png.at(l.barX + 5, l.barY), maps::colourAt(m, 1.0));
+  EXPECT_EQ(png.at(l.barX + 5, l.barY + l.barH - 1), maps::colourAt(m, 0.0));
+  EXPECT_EQ(png.at(l.barX - 1, l.barY + 5), maps::kInk);
   int ink = 0;
-  for (int y = 0; y < png.height; ++y) {
-    for (int x = l.labelX; x < png.width; ++x) {
-      ASSERT_EQ(png.at(x, y), expected.at(x, y)) << "label pixel " << x << ", " << y;
-      if (expected.at(x, y) == maps::kInk) ++ink;
-    }
-  }
+  for (int y = 0; y < png.height; ++y)
+    for (int x = l.labelX; x < png.width; ++x) ink += png.at(x, y) == maps::kInk;
   EXPECT_GT(ink, 0);
+  EXPECT_LE(l.barY + l.barH, l.mapY + l.mapH);  // never taller than the map
 }
 
 TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
@@ -54,6 +73,8 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
   const auto r = run(PRESSMAP_EXE, {"plate.k", "-scale", "3", "-o", "map.png"}, dir.path());
   EXPECT_EQ(r.err, "");
   ASSERT_EQ(r.status, 0) << r.out;
+  fixtures::Png png;
+  ASSERT_TRUE(fixtures::readPng(dir.file("map.png"), png));
   EXPECT_EQ(r.out,
             "\n"
             "input file : plate.k\n"
@@ -79,14 +100,11 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
             "mean contact pressure : 2.16667\n"
             "\nDrawing picture ...\n"
             "colour map viridis from 1e-06 to 4\n"
-            "picture written to file : map.png (129 x 142 pixels)\n");
+            "picture written to file : map.png (" +
+                std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels)\n");
   EXPECT_EQ(dir.read("plate.k"), deck);
 
-  fixtures::Png png;
-  ASSERT_TRUE(fixtures::readPng(dir.file("map.png"), png));
-  const auto l = maps::layoutOf(3, 3, 3, "1e-06", "4");
-  EXPECT_EQ(png.width, 129);
-  EXPECT_EQ(png.height, 142);
+  const auto l = plateLayout(3);
   EXPECT_EQ(l.width, png.width);
   EXPECT_EQ(l.height, png.height);
   const auto& v = map("viridis");
@@ -104,13 +122,16 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
     // Every pixel of the node's square has its colour.
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
-        EXPECT_EQ(png.at(pixelX(s.c, 3) + dx, pixelY(s.r, 3, 3) + dy), s.colour) << s.c << "," << s.r;
+        EXPECT_EQ(png.at(pixelX(l, s.c, 3) + dx, pixelY(l, s.r, 3) + dy), s.colour) << s.c << "," << s.r;
   }
   EXPECT_EQ(png.at(5, 5), maps::kBackground);
-  EXPECT_EQ(png.at(l.barX + 5, l.barY), maps::colourAt(v, 1.0));
-  EXPECT_EQ(png.at(l.barX + 5, l.barY + l.barH - 1), maps::colourAt(v, 0.0));
-  EXPECT_EQ(png.at(l.barX - 1, l.barY + 5), maps::kInk);
-  expectLabels(png, l, "1e-06", "4");
+  expectBar(png, l, v);
+  // The scale bar: the map spans 6 units (3 nodes of 2), 30 % of that is
+  // 1.8, so the bar stands for 1 unit, a sixth of the map's width.
+  EXPECT_EQ(l.scaleLabel, "1 units");
+  int run = 0;
+  while (png.at(l.mapX + run, l.scaleY + 1) == maps::kInk) ++run;
+  EXPECT_NEAR(run, l.mapW / 6.0, 1.0);
 }
 
 TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
@@ -164,7 +185,8 @@ TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
     for (const auto& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << c.name << ": " << line << r.out;
     fixtures::Png png;
     ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png)) << c.name;
-    EXPECT_EQ(png.at(pixelX(c.c, 2), pixelY(c.r, 3, 2)), c.colour) << c.name;
+    const auto l = plateLayout(2);
+    EXPECT_EQ(png.at(pixelX(l, c.c, 3), pixelY(l, c.r, 3)), c.colour) << c.name;
   }
 }
 
@@ -179,9 +201,10 @@ TEST(PressmapRun, NodesInNoShellStayBlank) {
   EXPECT_NE(r.out.find("nodes : 4 with a pressure, 0 outside the disc, 5 in no shell\n"), std::string::npos);
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png));
-  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(2, 3, 1)), maps::kBackground);
-  EXPECT_EQ(png.at(pixelX(0, 1), pixelY(0, 3, 1)), maps::colourAt(map("viridis"), 0.0));
-  EXPECT_EQ(png.at(pixelX(1, 1), pixelY(1, 3, 1)), maps::colourAt(map("viridis"), 1.0));
+  const auto l = plateLayout(1);
+  EXPECT_EQ(png.at(pixelX(l, 2, 3), pixelY(l, 2, 3)), maps::kBackground);
+  EXPECT_EQ(png.at(pixelX(l, 0, 3), pixelY(l, 0, 3)), maps::colourAt(map("viridis"), 0.0));
+  EXPECT_EQ(png.at(pixelX(l, 1, 3), pixelY(l, 1, 3)), maps::colourAt(map("viridis"), 1.0));
 }
 
 // Deck 1: the plate; deck 2: the plate with (2, 1) at 6 and (0, 0) at 2.5;
@@ -224,7 +247,8 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
   const std::string decks = threeDecks();
   dir.write("decks.k", decks);
   const auto r = run(PRESSMAP_EXE,
-                     {"decks.k", "-deck", "1", "-diff", "decks.k", "-diffdeck", "2", "-scale", "1", "-o", "d.png"},
+                     {"decks.k", "-deck", "1", "-diff", "decks.k", "-diffdeck", "2", "-scale", "1", "-o", "d.png",
+                      "-unit", "kPa"},
                      dir.path());
   EXPECT_EQ(r.err, "");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -241,11 +265,30 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("d.png"), png));
   const auto& cw = map("coolwarm");
-  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(2, 3, 1)), maps::colourAt(cw, 0.0));
-  EXPECT_EQ(png.at(pixelX(1, 1), pixelY(1, 3, 1)), maps::colourAt(cw, 4.5 / 8.0));
-  EXPECT_EQ(png.at(pixelX(0, 1), pixelY(0, 3, 1)), (Rgb{221, 221, 221}));
-  EXPECT_EQ(png.at(pixelX(2, 1), pixelY(0, 3, 1)), maps::kOutsideGrey);
-  expectLabels(png, maps::layoutOf(3, 3, 1, "-4", "4"), "-4", "4");
+  // Which deck was taken from which, in the bar's title.
+  const auto l = plateLayout(1, -4.0, 4.0, "difference\ndecks:1\n\u2212 decks:2", "kPa");
+  EXPECT_EQ(l.width, png.width);
+  EXPECT_EQ(l.height, png.height);
+  // The title's pixels are those of its three lines and the unit, 18 pixels apart.
+  maps::Picture title;
+  title.width = png.width;
+  title.height = png.height;
+  title.rgb.assign(static_cast<size_t>(png.width * png.height * 3), 255);
+  const char* lines[] = {"difference", "decks:1", "\u2212 decks:2", "kPa"};
+  for (int i = 0; i < 4; ++i) maps::drawText(title, l.titleX, l.titleY + 18 * i, lines[i], 2, maps::kInk);
+  int ink = 0;
+  for (int y = l.titleY; y < l.titleY + 4 * 18; ++y) {
+    for (int x = l.titleX; x < png.width; ++x) {
+      ASSERT_EQ(png.at(x, y), title.at(x, y)) << x << ", " << y;
+      ink += title.at(x, y) == maps::kInk;
+    }
+  }
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(png.at(pixelX(l, 2, 3), pixelY(l, 2, 3)), maps::colourAt(cw, 0.0));
+  EXPECT_EQ(png.at(pixelX(l, 1, 3), pixelY(l, 1, 3)), maps::colourAt(cw, 4.5 / 8.0));
+  EXPECT_EQ(png.at(pixelX(l, 0, 3), pixelY(l, 0, 3)), (Rgb{221, 221, 221}));
+  EXPECT_EQ(png.at(pixelX(l, 2, 3), pixelY(l, 0, 3)), maps::kOutsideGrey);
+  expectBar(png, l, cw);
 }
 
 TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
@@ -260,7 +303,7 @@ TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
     int status;
     std::string expected;  // a part of the output
   } cases[] = {
-      {"no arguments", {}, {}, -1, "\n" + usage + "Usage: pressmap [input file (.k)] [OPTIONS]\n\nOPTIONS:\n  -deck <n (int)>"},
+      {"no arguments", {}, {}, -1, "\n" + usage + "Usage: pressmap [input file (.k)] [OPTIONS]\n\nOPTIONS:\n  -contour\t"},
       {"missing input", {}, {"nothere.k"}, -13, "\nFailure opening file nothere.k\n"},
       {"missing other deck", {{"p.k", plate}}, {"p.k", "-diff", "nothere.k"}, -13, "Failure opening file nothere.k\n"},
       {"no grid",
@@ -321,12 +364,34 @@ TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
       args.push_back(b[2]);
       message = b[3];
     }
-    all.push_back({b[0], {{"p.k", plate}}, args, -1, std::string(message) + usage});
+    all.push_back({b[0], {{"p.k", plate}}, args, -1, std::string("\n").append(message).append("\n").append(usage)});
   }
-  for (const char* last : {"-o", "-pixel", "-diff", "-map"}) {
-    all.push_back({last, {{"p.k", plate}}, {"p.k", "-pixel", "0.1", "mm", last}, -1, "\n" + usage});
+  // A value that is missing or is itself an option name: one line naming it.
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } missing[] = {
+      {{"-o"}, "option -o needs a file name\n"},
+      {{"-pixel"}, "option -pixel needs a size and a unit name\n"},
+      {{"-pixel", "0.1"}, "option -pixel needs a unit name behind its size\n"},
+      {{"-pixel", "0.5", "-o", "a.png"}, "option -pixel needs a unit name behind its size, not the option name -o\n"},
+      {{"-diff", "-deck", "1"}, "option -diff needs a file name, not the option name -deck\n"},
+      {{"-map"}, "option -map needs a colour map name\n"},
+      {{"-unit", "-contour"}, "option -unit needs a unit name, not the option name -contour\n"},
+      {{"-json", "-csv", "n.csv"}, "option -json needs a file name, not the option name -csv\n"},
+      {{"-range", "1"}, "option -range needs a max behind its min\n"},
+      {{"-scale", "-o", "x.png"}, "option -scale needs a whole number, not the option name -o\n"},
+      {{"-theshold", "1"}, "unknown option -theshold\n"},
+      {{"-o", "b.png", "extra"}, "unknown option extra\n"},
+      {{"-deck", "99999999999"}, "entered invalid deck number (1 or more)\n"},
+      {{"-scale", "-4294967295"}, "entered invalid scale (1 to 64 pixels per node)\n"},
+      {{"-radius", "0"}, "entered invalid sphere radius (a length above 0)\n"},
+  };
+  for (const auto& m : missing) {
+    std::vector<std::string> args{"p.k"};
+    args.insert(args.end(), m.args.begin(), m.args.end());
+    all.push_back({m.args[0].c_str(), {{"p.k", plate}}, args, -1, std::string("\n").append(m.line).append(usage)});
   }
-  all.push_back({"unit missing", {{"p.k", plate}}, {"p.k", "-pixel", "0.1"}, -1, "\n" + usage});
 
   for (const auto& c : all) {
     TempDir dir;

@@ -9,6 +9,8 @@
 
 #include "colourmap.h"
 #include "deckfile.h"
+#include "deckparse.h"
+#include "load.h"
 #include "figures.h"
 #include "fixtures.h"
 #include "font.h"
@@ -86,39 +88,51 @@ TEST(PressmapDecks, TakesTheNodeBlockBeforeTheShellsAndSkipsCommentsAndBlanks) {
   // domeflat writes it; comments and blank lines stand inside the blocks.
   const std::string text =
       "*KEYWORD\n$Sphere Nodes\n*NODE\n       1  1.0  2.0  3.0\n       5  1.0  2.0  3.0\n"
-      "$Grid Nodes\n*NODE\n 5 0 0 0\n$ a comment * with a star\n\n 6\t1.5e+00 0 0\n"
-      "*ELEMENT_SHELL_THICKNESS\n 1 2 5 6 6 5\n$ between the two lines\n 0.5 0.25 0.25 0.5\n"
-      "*ELEMENT_SHELL_THICKNESS\n 2 2 5 6 6 5\n 9 9 9 9\n*NODE\n 7 0 0 0\n*END\n";
+      "$Grid Nodes\n*NODE\n 5 0 0 0\n$ a comment * with a star\n\n 6\t1.5e+00 0 0\n 7 0 1 0\n 8 1.5 1 0\n"
+      "*ELEMENT_SHELL_THICKNESS\n 1 2 5 6 8 7\n$ between the two lines\n 0.5 0.25 0.125 0.75\n"
+      "*ELEMENT_SHELL_THICKNESS\n 2 2 5 6 8 7\n 9 9 9 9\n*NODE\n 9 0 0 0\n*END\n";
   TextFile file(text);
-  PressureDeck deck;
+  const std::vector<DeckSpan> spans = findDecks(file.f);
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0].nodes, 4);
+  EXPECT_EQ(spans[0].shells, 1);
+  Grid grid;
+  int number = 0;
   testing::internal::CaptureStdout();
-  const Status s = readDeck(file.f, {1, 23, true}, 1, "d.k", deck);
+  const Status s = loadGrid(file.f, "d.k", 0, grid, number);
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(s, ok) << out;
-  ASSERT_EQ(deck.nodes.size(), 2u);
-  EXPECT_EQ(deck.nodes[0].number, 5);
-  EXPECT_EQ(deck.nodes[1].number, 6);
-  EXPECT_EQ(deck.nodes[1].x, 1.5);
-  ASSERT_EQ(deck.shells.size(), 1u);
-  EXPECT_EQ(deck.shells[0].node[1], 6);
-  EXPECT_EQ(deck.shells[0].pressure[1], 0.25);
-  EXPECT_EQ(deck.ignoredShellBlocks, 1);
-  EXPECT_EQ(out, " Warning-deck 1 of d.k holds 1 more shell blocks; only the first is read\n");
+  EXPECT_EQ(grid.nx, 2);
+  EXPECT_EQ(grid.ny, 2);
+  EXPECT_EQ(grid.dx, 1.5);
+  EXPECT_EQ(grid.dy, 1.0);
+  EXPECT_EQ(grid.value[grid.index(0, 0)], 0.5);
+  EXPECT_EQ(grid.value[grid.index(1, 0)], 0.25);
+  EXPECT_EQ(grid.value[grid.index(1, 1)], 0.125);
+  EXPECT_EQ(grid.value[grid.index(0, 1)], 0.75);
+  EXPECT_EQ(grid.conflicts, 0);
+  EXPECT_EQ(out, "\nReading deck of d.k ...\ndeck 1 of 1, lines 1 to 23 of d.k\n"
+                 "\nBuilding grid ...\n Warning-deck 1 of d.k holds 1 more shell blocks; only the first is read\n");
 }
 
 TEST(PressmapDecks, ReadsOnlyItsOwnSpan) {
-  const std::string a = fixtures::deckText({{1, 0, 0, 0}, {2, 1, 0, 0}}, {{1, {1, 2, 2, 1}, {1, 1, 1, 1}}});
-  const std::string b = fixtures::deckText({{7, 0, 0, 0}}, {{3, {7, 7, 7, 7}, {2, 2, 2, 2}}});
-  TextFile file(a + b);
+  const auto a = fixtures::gridDeck(2, 2, 0, 0, 1, 1, 1, {1, 2, 3, 4});
+  const auto b = fixtures::gridDeck(3, 2, 0, 0, 1, 1, 51, {5, 6, 7, 8, 9, 10});
+  TextFile file(fixtures::deckText(a.nodes, a.shells) + fixtures::deckText(b.nodes, b.shells));
   const std::vector<DeckSpan> spans = findDecks(file.f);
   ASSERT_EQ(spans.size(), 2u);
-  PressureDeck first, second;
-  EXPECT_EQ(readDeck(file.f, spans[0], 1, "ab.k", first), ok);
-  EXPECT_EQ(readDeck(file.f, spans[1], 2, "ab.k", second), ok);
-  EXPECT_EQ(first.nodes.size(), 2u);
-  ASSERT_EQ(second.nodes.size(), 1u);
-  EXPECT_EQ(second.nodes[0].number, 7);
-  EXPECT_EQ(second.shells[0].number, 3);
+  Grid first, second;
+  int one = 0, two = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(loadGrid(file.f, "ab.k", 1, first, one), ok);
+  EXPECT_EQ(loadGrid(file.f, "ab.k", 2, second, two), ok);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(two, 2);
+  EXPECT_EQ(first.nx, 2);
+  EXPECT_EQ(first.value[first.index(1, 1)], 4.0);
+  EXPECT_EQ(second.nx, 3);
+  EXPECT_EQ(second.value[second.index(2, 1)], 10.0);
 }
 
 TEST(PressmapDecks, RefusesWhatItCannotRead) {
@@ -154,10 +168,13 @@ TEST(PressmapDecks, RefusesWhatItCannotRead) {
     TextFile file(text);
     const std::vector<DeckSpan> spans = findDecks(file.f);
     ASSERT_EQ(spans.size(), 1u) << c.body;
-    PressureDeck deck;
+    Grid grid;
+    int number = 0;
     testing::internal::CaptureStdout();
-    const Status s = readDeck(file.f, spans[0], 1, "d.k", deck);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line) << c.body;
+    const Status s = loadGrid(file.f, "d.k", 1, grid, number);
+    const std::string head = "\nReading deck of d.k ...\ndeck 1 of 1, lines 1 to " +
+                             std::to_string(spans[0].lastLine) + " of d.k\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), head + c.line) << c.body;
     EXPECT_EQ(s, c.status) << c.body;
   }
 }
@@ -217,10 +234,16 @@ TEST(PressmapGrid, RefusesNodesThatAreNoRegularGrid) {
        "node 105 is not in the plane z = 0"},
       {"column off its place", [](fixtures::GridDeck& g) { g.nodes[4].x = 0.1; },
        "node 105 is off the equally spaced columns and rows"},
-      {"unequal columns",
+      {"unequal columns",  // -2, 0, 3: spaced 2 from the first, 5 across
        [](fixtures::GridDeck& g) {
          for (auto& n : g.nodes)
            if (n.x == 2.0) n.x = 3.0;
+       },
+       "9 nodes do not fill 4 columns by 3 equally spaced rows"},
+      {"one column spaced unlike the others",  // -2, 0, 2.5: three columns 2.25 apart
+       [](fixtures::GridDeck& g) {
+         for (auto& n : g.nodes)
+           if (n.x == 2.0) n.x = 2.5;
        },
        "node 102 is off the equally spaced columns and rows"},
       {"node missing", [](fixtures::GridDeck& g) { g.nodes.pop_back(); },

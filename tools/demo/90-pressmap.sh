@@ -16,12 +16,15 @@ render() {  # deck, picture, options...
 }
 
 echo
-echo "== pressmap: the flattened finite-element result -> picture"
-render "$OUT/domeflat/hemisphere.k" "$OUT/pressmap/hemisphere.png" -scale 2
+echo "== pressmap: the flattened finite-element result -> picture, figures, contact area on the sphere"
+# The radius is the one domeflat fitted to the sample ("radius:19.9998").
+render "$OUT/domeflat/hemisphere.k" "$OUT/pressmap/hemisphere.png" -scale 2 -pixel 1 mm -unit MPa \
+  -contour -radius 19.9998 -json "$OUT/pressmap/hemisphere.json"
 
 echo
 echo "== pressmap: the film scan (0.5 mm per pixel; contact above 1, clear of the film's grain) -> picture"
-render "$OUT/rawgrid/film.k" "$OUT/pressmap/film.png" -scale 8 -pixel 0.5 mm -threshold 1
+render "$OUT/rawgrid/film.k" "$OUT/pressmap/film.png" -scale 8 -pixel 0.5 mm -unit MPa -threshold 1 \
+  -contour -csv "$OUT/pressmap/film.csv"
 
 # Two calibrations of the same scan, appended into one file as rawgrid
 # appends: deck 1 with the default calibration, deck 2 with a steeper one.
@@ -32,13 +35,14 @@ if [ -x "$BIN/rawgrid/rawgrid" ] && [ -f "$root/samples/raw/film.raw" ]; then
   rm -f "$both"
   "$BIN/rawgrid/rawgrid" "$root/samples/raw/film.raw" -res 64 48 -o "$both" > /dev/null
   "$BIN/rawgrid/rawgrid" "$root/samples/raw/film.raw" -res 64 48 -pmap 0.0200 0.3075 -o "$both" > /dev/null
+  "$pressmap" "$both" -list
   "$pressmap" "$both" -deck 2 -diff "$both" -diffdeck 1 -o "$OUT/pressmap/calibration-difference.png" \
-    -scale 8 -pixel 0.5 mm -threshold 1
+    -scale 8 -pixel 0.5 mm -unit MPa -threshold 1
 fi
 
 echo
-echo "pressmap pictures:"
-for p in "$OUT"/pressmap/*.png; do
+echo "pressmap pictures and figures:"
+for p in "$OUT"/pressmap/*.png "$OUT"/pressmap/*.json "$OUT"/pressmap/*.csv; do
   [ -e "$p" ] && echo "  $p"
 done
 true

@@ -1,0 +1,55 @@
+#include "sphere.h"
+
+#include <cmath>
+
+namespace maps {
+namespace {
+
+constexpr double kQuarterPi = 0.78539816339744830962;
+
+// Gauss-Legendre points and weights on -1..1.
+constexpr double kPoint[4] = {-0.86113631159405257522, -0.33998104358485626480,
+                              0.33998104358485626480, 0.86113631159405257522};
+constexpr double kWeight[4] = {0.34785484513745385737, 0.65214515486254614263,
+                               0.65214515486254614263, 0.34785484513745385737};
+
+}  // namespace
+
+double sphereAreaFactor(double rho, double r) {
+  const double u = rho / (2.0 * r);
+  if (u < 1e-8) return 1.0;
+  if (u >= kQuarterPi) return 0.0;
+  const double c = std::cos(u);
+  return std::tan(u) / (u * c * c);
+}
+
+double sphereAreaOf(double x0, double x1, double y0, double y1, double r) {
+  const double hx = (x1 - x0) / 2.0, mx = (x1 + x0) / 2.0;
+  const double hy = (y1 - y0) / 2.0, my = (y1 + y0) / 2.0;
+  double sum = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const double x = mx + hx * kPoint[i];
+      const double y = my + hy * kPoint[j];
+      sum += kWeight[i] * kWeight[j] * sphereAreaFactor(std::hypot(x, y), r);
+    }
+  }
+  return sum * hx * hy;
+}
+
+double sphereContactArea(const Grid& grid, double threshold, double r) {
+  double area = 0.0;
+  for (int row = 0; row < grid.ny; ++row) {
+    const double y = grid.yAt(row);
+    for (int c = 0; c < grid.nx; ++c) {
+      const std::size_t at = grid.index(c, row);
+      if (grid.mark[at] != Mark::pressure || !(grid.value[at] > threshold)) continue;
+      const double x = grid.xAt(c);
+      area += sphereAreaOf(x - grid.dx / 2.0, x + grid.dx / 2.0, y - grid.dy / 2.0,
+                           y + grid.dy / 2.0, r);
+    }
+  }
+  return area;
+}
+
+}  // namespace maps

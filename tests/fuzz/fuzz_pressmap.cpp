@@ -1,0 +1,41 @@
+// pressmap's deck and grid readers, figures and drawing over arbitrary
+// files: they end with one of the map statuses, and a map that loads is
+// measured and drawn without a fault. The first byte picks the deck asked
+// for (0: the last complete one) and the -radius.
+#include <cstdlib>
+
+#include "colourmap.h"
+#include "figures.h"
+#include "fuzz_support.h"
+#include "load.h"
+#include "render.h"
+#include "sphere.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::quietConsole();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  fuzz::MemInput deck(data + 1, size - 1);
+  maps::Grid grid;
+  int number = 0;
+  const maps::Status s = maps::loadGrid(deck.get(), "fuzz.k", data[0] & 3, grid, number);
+  if (s > 0 || s < maps::irregularGrid) std::abort();
+  if (s != maps::ok) return 0;
+  if (grid.nx < 2 || grid.ny < 2 || grid.value.size() != static_cast<std::size_t>(grid.nx) * grid.ny) std::abort();
+  maps::Figures f;
+  if (maps::computeFigures(grid, maps::kDiscFloor, 1.0, number, "fuzz.k", f) != maps::ok) return 0;
+  (void)maps::sphereContactArea(grid, f.threshold, 1.0 + (data[0] >> 2));
+  maps::Style style;
+  style.scale = 1;
+  style.low = f.low;
+  style.high = f.high;
+  style.contourOf = &grid;
+  if (grid.value.size() <= 4096 && maps::checkPictureSize(grid, style) == maps::ok) {
+    const maps::Picture p = maps::drawFigure(grid, *maps::findMap("viridis"), style);
+    if (p.width <= 0 || p.height <= 0) std::abort();
+  }
+  return 0;
+}
