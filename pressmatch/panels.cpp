@@ -49,8 +49,11 @@ maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carri
       maps::drawMap(withValues(grid, model, film.value), sequential, 0.0, high, scale),
       maps::drawMap(withValues(grid, model, difference), diverging, -largest, largest, scale)};
   // The model's panel without its bar: the film's beside it serves both.
-  const maps::Layout l =
-      maps::layoutOf(grid.nx, grid.ny, scale, maps::labelOf(0.0), maps::labelOf(high));
+  maps::Style style;
+  style.low = 0.0;
+  style.high = high;
+  style.scale = scale;
+  const maps::Layout l = maps::layoutOf(grid, style);
   const int widths[3] = {l.mapX + l.mapW, panels[1].width, panels[2].width};
   const char* titles[3] = {"MODEL", aligned ? "FILM ALIGNED" : "FILM AS PLACED", "MODEL - FILM"};
 
