@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "stream_buffer.h"
+
 namespace frame {
 namespace {
 
@@ -56,6 +58,7 @@ FILE* openOrExit(const char* path, const char* mode) {
   }
   FILE* stream = std::fopen(path, mode);
   if (stream == nullptr) failOpen(path);
+  giveStreamBuffer(stream);
   struct stat st {};
   if (fstat(fileno(stream), &st) == 0) {
     // A directory opens for reading but yields no line: it would pass for an
