@@ -1,101 +1,108 @@
 #include "fit_pass.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace domeflat {
+
+namespace {
+
+// One node of the plain pass.
+inline void addNode(FitSums& s, double px, double py, double pz, double a, double b, double c) {
+  const double dx = px - a;
+  const double dy = py - b;
+  const double dz = pz - c;
+  const double li = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (li > kFitEpsilon) {
+    s.sumL += li;
+    s.sa += (-dx) / li;
+    s.sb += (-dy) / li;
+    s.sc += (-dz) / li;
+  } else {
+    ++s.zeroTerms;
+  }
+}
+
+}  // namespace
 
 FitSums fitPassPlain(const double* x, const double* y, const double* z, int numNodes, double a, double b,
                      double c) {
   FitSums s;
-  for (int i = 0; i < numNodes; ++i) {
-    const double dx = x[i] - a;
-    const double dy = y[i] - b;
-    const double dz = z[i] - c;
-    const double li = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (li > kFitEpsilon) {
-      s.sumL += li;
-      s.sa += (-dx) / li;
-      s.sb += (-dy) / li;
-      s.sc += (-dz) / li;
-    } else {
-      ++s.zeroTerms;
-    }
-  }
+  for (int i = 0; i < numNodes; ++i) addNode(s, x[i], y[i], z[i], a, b, c);
   return s;
 }
 
 namespace {
 
-// Nodes per block: the four term arrays stay in the first-level cache.
-constexpr int kBlock = 256;
+typedef double V2 __attribute__((vector_size(16)));
+typedef double V4 __attribute__((vector_size(32)));
 
-struct Terms {
-  double li[kBlock], qa[kBlock], qb[kBlock], qc[kBlock];
-};
-
-// Lane-wise, every operation rounds as its scalar form, so the baseline
-// (SSE2) and the AVX2 build of this loop give the same bits. This file is
-// built without errno for sqrt, which changes no value and lets the loop
-// vectorise.
-inline __attribute__((always_inline)) void termsBody(const double* x, const double* y, const double* z, int n,
-                                                     double a, double b, double c, Terms& t) {
-  for (int k = 0; k < n; ++k) {
-    const double dx = x[k] - a;
-    const double dy = y[k] - b;
-    const double dz = z[k] - c;
-    const double li = std::sqrt(dx * dx + dy * dy + dz * dz);
-    t.li[k] = li;
-    t.qa[k] = (-dx) / li;
-    t.qb[k] = (-dy) / li;
-    t.qc[k] = (-dz) / li;
+// N nodes at a time: their terms as vectors (lane by lane, every operation
+// rounds as its scalar form), then added to the sums lane after lane, so
+// each sum takes the terms in node order. The divisions of the next nodes
+// overlap the additions of these. This file is built without errno for
+// sqrt, which changes no value and lets the roots be taken as vectors.
+template <class V, int N>
+inline __attribute__((always_inline)) FitSums passBody(const double* x, const double* y, const double* z, int n,
+                                                       double a, double b, double c) {
+  FitSums s;
+  V va, vb, vc;
+  for (int l = 0; l < N; ++l) {
+    va[l] = a;
+    vb[l] = b;
+    vc[l] = c;
   }
+  int k = 0;
+  for (; k + N <= n; k += N) {
+    V vx, vy, vz;
+    std::memcpy(&vx, x + k, sizeof vx);
+    std::memcpy(&vy, y + k, sizeof vy);
+    std::memcpy(&vz, z + k, sizeof vz);
+    const V dx = vx - va, dy = vy - vb, dz = vz - vc;
+    const V squares = dx * dx + dy * dy + dz * dz;
+    V li;
+    for (int l = 0; l < N; ++l) li[l] = std::sqrt(squares[l]);
+    const V qa = (-dx) / li, qb = (-dy) / li, qc = (-dz) / li;
+    bool allAbove = true;
+    for (int l = 0; l < N; ++l) allAbove = allAbove && li[l] > kFitEpsilon;
+    for (int l = 0; l < N; ++l) {
+      if (allAbove || li[l] > kFitEpsilon) {
+        s.sumL += li[l];
+        s.sa += qa[l];
+        s.sb += qb[l];
+        s.sc += qc[l];
+      } else {
+        ++s.zeroTerms;
+      }
+    }
+  }
+  for (; k < n; ++k) addNode(s, x[k], y[k], z[k], a, b, c);
+  return s;
 }
 
-void termsBaseline(const double* x, const double* y, const double* z, int n, double a, double b, double c,
-                   Terms& t) {
-  termsBody(x, y, z, n, a, b, c, t);
+FitSums passBaseline(const double* x, const double* y, const double* z, int n, double a, double b, double c) {
+  return passBody<V2, 2>(x, y, z, n, a, b, c);
 }
 
-__attribute__((target("avx2"))) void termsAvx2(const double* x, const double* y, const double* z, int n,
-                                                double a, double b, double c, Terms& t) {
-  termsBody(x, y, z, n, a, b, c, t);
+__attribute__((target("avx2"))) FitSums passAvx2(const double* x, const double* y, const double* z, int n,
+                                                  double a, double b, double c) {
+  return passBody<V4, 4>(x, y, z, n, a, b, c);
 }
 
-using TermsFn = void (*)(const double*, const double*, const double*, int, double, double, double, Terms&);
-
-TermsFn termsFor(FitKernel kernel) {
-  if (kernel == FitKernel::baseline) return termsBaseline;
-  if (kernel == FitKernel::avx2) return termsAvx2;
+bool hasAvx2() {
   static const bool avx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
-  return avx2 ? termsAvx2 : termsBaseline;
+  return avx2;
 }
 
 }  // namespace
 
 FitSums fitPass(const double* x, const double* y, const double* z, int numNodes, double a, double b, double c,
                 FitKernel kernel) {
-  const TermsFn terms = termsFor(kernel);
-  FitSums s;
-  Terms t;
-  for (int first = 0; first < numNodes; first += kBlock) {
-    const int n = numNodes - first < kBlock ? numNodes - first : kBlock;
-    terms(x + first, y + first, z + first, n, a, b, c, t);
-    // The four sums are four chains, each in index order as the plain pass.
-    for (int k = 0; k < n; ++k) {
-      if (t.li[k] > kFitEpsilon) {
-        s.sumL += t.li[k];
-        s.sa += t.qa[k];
-        s.sb += t.qb[k];
-        s.sc += t.qc[k];
-      } else {
-        ++s.zeroTerms;
-      }
-    }
-  }
-  return s;
+  const bool avx2 = kernel == FitKernel::avx2 || (kernel == FitKernel::automatic && hasAvx2());
+  return avx2 ? passAvx2(x, y, z, numNodes, a, b, c) : passBaseline(x, y, z, numNodes, a, b, c);
 }
 
 }  // namespace domeflat

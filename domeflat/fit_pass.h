@@ -25,13 +25,13 @@ struct FitSums {
 FitSums fitPassPlain(const double* x, const double* y, const double* z, int numNodes, double a, double b,
                      double c);
 
-// Which build of the vector loop runs: the one the processor supports best
+// Which build of the vector pass runs: the one the processor supports best
 // (AVX2 where it has it, else the x86-64 baseline), or one of them by name
 // (avx2 only on a processor that has it).
 enum class FitKernel { automatic, baseline, avx2 };
 
-// The same sums, bit for bit, faster: the per-node terms are computed a block
-// at a time in a loop the compiler vectorises, then added in index order.
+// The same sums, bit for bit, faster: the per-node terms of two or four nodes
+// at a time are computed as vectors, then added in index order.
 // Square root, division, subtraction and multiplication round each lane as
 // the scalar operation does, so every term and every partial sum is the
 // plain pass's.

@@ -1,5 +1,6 @@
 // One pass of the sphere fit over a noisy hemisphere of 10^6 nodes: the
-// plain node-by-node pass against the blocked, vectorised one, in one run.
+// plain node-by-node pass against the vectorised one (the x86-64 baseline
+// build and the AVX2 build), in one run.
 // Both give the same sums bit for bit (checked here once, and in the tests).
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,7 @@ domeflat::FitSums plainPass(const Cloud& c) {
                                 42.7);
 }
 
-domeflat::FitSums blockedPass(const Cloud& c, domeflat::FitKernel kernel) {
+domeflat::FitSums vectorPass(const Cloud& c, domeflat::FitKernel kernel) {
   return domeflat::fitPass(c.x.data(), c.y.data(), c.z.data(), static_cast<int>(c.x.size()), 10.1, -5.2, 42.7,
                            kernel);
 }
@@ -52,9 +53,9 @@ void BM_Plain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long>(c.x.size()));
 }
 
-void BM_Blocked(benchmark::State& state, domeflat::FitKernel kernel) {
+void BM_Vector(benchmark::State& state, domeflat::FitKernel kernel) {
   const Cloud& c = hemisphere();
-  for (auto _ : state) benchmark::DoNotOptimize(blockedPass(c, kernel));
+  for (auto _ : state) benchmark::DoNotOptimize(vectorPass(c, kernel));
   state.SetItemsProcessed(state.iterations() * static_cast<long>(c.x.size()));
 }
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<const char*, domeflat::FitKernel>> kernels{{"fit_pass/baseline", domeflat::FitKernel::baseline}};
   if (__builtin_cpu_supports("avx2")) kernels.push_back({"fit_pass/avx2", domeflat::FitKernel::avx2});
   for (const auto& [name, kernel] : kernels) {
-    const auto f = blockedPass(c, kernel);
+    const auto f = vectorPass(c, kernel);
     if (!sameBits(p.sumL, f.sumL) || !sameBits(p.sa, f.sa) || !sameBits(p.sb, f.sb) || !sameBits(p.sc, f.sc) ||
         p.zeroTerms != f.zeroTerms) {
       std::fprintf(stderr, "%s differs from the plain pass\n", name);
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("fit_pass/plain", BM_Plain)->Unit(benchmark::kMillisecond);
   for (const auto& [name, kernel] : kernels)
-    benchmark::RegisterBenchmark(name, BM_Blocked, kernel)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name, BM_Vector, kernel)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

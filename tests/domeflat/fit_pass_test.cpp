@@ -1,6 +1,6 @@
-// The blocked, vectorised fit pass against the plain node-by-node pass: the
+// The vectorised fit pass against the plain node-by-node pass: the
 // same four sums to the last bit and the same count of zero terms, on random
-// clouds of every size around the block length, with nodes at the centre,
+// clouds of every size around the vector widths, with nodes at the centre,
 // NaN and infinite coordinates among them.
 #include "fit_pass.h"
 
@@ -75,7 +75,7 @@ void expectSamePass(const Cloud& c, double a, double b, double cc, const std::st
 
 TEST(FitPass, SameBitsAsThePlainPassOnRandomClouds) {
   std::mt19937_64 rng(20261221);
-  // Sizes around the block length and its multiples, and a large cloud.
+  // Sizes around the vector widths, and a large cloud.
   for (int n : {0, 1, 2, 3, 7, 255, 256, 257, 511, 512, 513, 1000, 4099, 100003}) {
     for (int oddEvery : {0, 2, 37, 1000}) {
       const Cloud c = makeCloud(rng, n, 10.0, -5.0, 30.0, oddEvery);
