@@ -41,7 +41,24 @@ class CountingInt {
   const char* text() const { return first_; }
   int length() const { return static_cast<int>(buf_ + sizeof buf_ - first_); }
   // value + 1.
-  void next();
+  void next() {
+    ++value_;
+    if (value_ <= 1) {  // from a sign or zero to 1: the text changes shape
+      format();
+      return;
+    }
+    // Positive: add one to the last digit and carry; the blank left of the
+    // digits (the buffer has room for more digits than a value can have)
+    // takes a new leading 1.
+    char* p = buf_ + sizeof buf_ - 1;
+    while (*p == '9') *p-- = '0';
+    if (*p == ' ') {
+      *p = '1';
+      if (p < first_) first_ = p;
+    } else {
+      ++*p;
+    }
+  }
 
  private:
   void format();

@@ -20,25 +20,6 @@ void CountingInt::format() {
   first_ = end - (len > static_cast<std::size_t>(width_) ? len : static_cast<std::size_t>(width_));
 }
 
-void CountingInt::next() {
-  ++value_;
-  if (value_ <= 1) {  // from a sign or zero to 1: the text changes shape
-    format();
-    return;
-  }
-  // Positive: add one to the last digit and carry; the blank left of the
-  // digits (the buffer has room for more digits than a value can have)
-  // takes a new leading 1.
-  char* p = buf_ + sizeof buf_ - 1;
-  while (*p == '9') *p-- = '0';
-  if (*p == ' ') {
-    *p = '1';
-    if (p < first_) first_ = p;
-  } else {
-    ++*p;
-  }
-}
-
 void FieldRow::clear() {
   used_ = 0;
   ends_.clear();

@@ -272,7 +272,7 @@ bool NearestIndex::nearLastAnswer(double qx, double qy, double qz, BestThree& be
   return true;
 }
 
-void NearestIndex::scanRun(int from, int to, double qx, double qy, double qz, BestThree& best) const {
+inline void NearestIndex::scanRun(int from, int to, double qx, double qy, double qz, BestThree& best) const {
   for (int k = from; k < to; ++k) {
     const std::size_t u = static_cast<std::size_t>(k);
     const double s = squaredDistance(cx_[u], cy_[u], cz_[u], qx, qy, qz);
