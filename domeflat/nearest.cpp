@@ -35,10 +35,6 @@ void nearestThreePlain(const double* x, const double* y, const double* z, int nu
 
 namespace {
 
-// Average nodes per cell: a query then usually settles within the 3 x 3
-// cells around it.
-constexpr int kNodesPerCell = 4;
-
 // Relative slack on cell edges and gaps. Rounding in the cell assignment and
 // the edge formula is a few units in the last place of the coordinate scale;
 // this is far above that and still far below a cell width.
@@ -55,10 +51,10 @@ int cellsFor(double span, double cellSize, int limit) {
   return static_cast<int>(n);
 }
 
-// The three best candidates by (distance, index); empty places hold
-// (radius, INT_MAX) so that any candidate nearer than radius beats them.
 }  // namespace
 
+// The three best candidates by (distance, index); empty places hold
+// (radius, INT_MAX) so that any candidate nearer than radius beats them.
 // Each candidate also keeps its place in the index's arrays (-1 for none),
 // so the next query can start from it.
 struct NearestIndex::BestThree {
