@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace griddeck {
 namespace {
@@ -27,6 +28,10 @@ inline char* put(char* p, const numfmt::CountingInt& n) { return put(p, n.text()
 inline char* put(char* p, const numfmt::FieldRow& row, int k) { return put(p, row.text(k), row.length(k)); }
 
 }  // namespace
+
+RecordSink::RecordSink(FILE* out)
+    : out_(out), block_(new (std::nothrow) char[kBlock]), buf_(block_ ? block_.get() : fallback_),
+      size_(block_ ? kBlock : sizeof fallback_) {}
 
 void RecordSink::flush() {
   if (used_ > 0) fwrite_unlocked(buf_, 1, used_, out_);

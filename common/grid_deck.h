@@ -7,24 +7,29 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "numfmt.h"
 
 namespace griddeck {
 
 // Records collected in a block and passed on with fwrite, so they keep their
-// place among the other writes to the stream. Flushes when it goes out of
-// scope; the stream's error flag reports a failed write.
+// place among the other writes to the stream. The block is larger than the
+// stream's buffer, so that stdio passes most of it to the file directly
+// instead of copying it. Flushes when it goes out of scope; the stream's
+// error flag reports a failed write.
 class RecordSink {
  public:
-  explicit RecordSink(FILE* out) : out_(out) {}
+  static constexpr std::size_t kBlock = 1024 * 1024;
+
+  explicit RecordSink(FILE* out);
   RecordSink(const RecordSink&) = delete;
   RecordSink& operator=(const RecordSink&) = delete;
   ~RecordSink() { flush(); }
 
   // Room for one record (numfmt::kRecordMax bytes); done() takes its end.
   char* room() {
-    if (used_ > sizeof buf_ - numfmt::kRecordMax) flush();
+    if (used_ > size_ - numfmt::kRecordMax) flush();
     return buf_ + used_;
   }
   void done(const char* end) { used_ = static_cast<std::size_t>(end - buf_); }
@@ -32,8 +37,12 @@ class RecordSink {
 
  private:
   FILE* out_;
+  std::unique_ptr<char[]> block_;
+  char* buf_;
+  std::size_t size_;
   std::size_t used_ = 0;
-  char buf_[64 * 1024];
+  // Used when the block cannot be had: slower, the same bytes.
+  char fallback_[4 * numfmt::kRecordMax];
 };
 
 // Node records of a grid of `xs.size()` columns: numbers counting up from
