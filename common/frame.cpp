@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "stream_buffer.h"
+
 namespace frame {
 namespace {
 
@@ -79,6 +81,7 @@ FILE* openChecked(const char* path, const char* mode, Opener opener) {
   }
   FILE* stream = opener();
   if (stream == nullptr) failOpen(path);
+  giveStreamBuffer(stream);
   struct stat st {};
   const bool known = fstat(fileno(stream), &st) == 0;
   // A directory opens for reading but yields no line: it would pass for an

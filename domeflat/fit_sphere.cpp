@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "fit_pass.h"
 #include "hemisphere.h"
 
 namespace domeflat {
@@ -24,28 +25,15 @@ bool Hemisphere::fitSphere(int maxitrs) {
   std::printf(" Intitial origin guess: %lf %lf %lf\n", a, b, c);
 
   radius = originX = originY = originZ = 0.0;
-  const double epsilon = 2.220446049250313e-16;
   int passes = 0;
   while (passes < maxitrs) {
-    double sumL = 0.0, sa = 0.0, sb = 0.0, sc = 0.0;
-    for (int i = 0; i < numNodes; ++i) {
-      const double dx = x[i] - a;
-      const double dy = y[i] - b;
-      const double dz = z[i] - c;
-      const double li = std::sqrt(dx * dx + dy * dy + dz * dz);
-      if (li > epsilon) {
-        sumL += li;
-        sa += (-dx) / li;
-        sb += (-dy) / li;
-        sc += (-dz) / li;
-      } else {
-        std::printf(" warning: found Li term equal to 0\n");
-      }
-    }
-    const double lMean = sumL / numNodes;
-    sa /= numNodes;
-    sb /= numNodes;
-    sc /= numNodes;
+    const FitSums sums = fitPass(x.get(), y.get(), z.get(), numNodes, a, b, c);
+    // The pass prints nothing else, so its warnings may follow it.
+    for (int k = 0; k < sums.zeroTerms; ++k) std::printf(" warning: found Li term equal to 0\n");
+    const double lMean = sums.sumL / numNodes;
+    const double sa = sums.sa / numNodes;
+    const double sb = sums.sb / numNodes;
+    const double sc = sums.sc / numNodes;
     radius = lMean;
     originX = lMean * sa + mx;
     originY = lMean * sb + my;

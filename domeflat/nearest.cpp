@@ -35,10 +35,6 @@ void nearestThreePlain(const double* x, const double* y, const double* z, int nu
 
 namespace {
 
-// Average nodes per cell: a query then usually settles within the 3 x 3
-// cells around it.
-constexpr int kNodesPerCell = 2;
-
 // Relative slack on cell edges and gaps. Rounding in the cell assignment and
 // the edge formula is a few units in the last place of the coordinate scale;
 // this is far above that and still far below a cell width.
@@ -55,27 +51,51 @@ int cellsFor(double span, double cellSize, int limit) {
   return static_cast<int>(n);
 }
 
+}  // namespace
+
 // The three best candidates by (distance, index); empty places hold
 // (radius, INT_MAX) so that any candidate nearer than radius beats them.
-struct BestThree {
+// Each candidate also keeps its place in the index's arrays (-1 for none),
+// so the next query can start from it.
+struct NearestIndex::BestThree {
   double d[3];
   int i[3];
+  int at[3];
+  // No node farther than cap can be among the three.
+  double cap;
+  // A node whose squared distance (the sum pointDistance takes the root of)
+  // is above this is farther than d[2] or cap: it need not be rooted.
+  double square;
 
-  explicit BestThree(double radius) : d{radius, radius, radius}, i{INT_MAX, INT_MAX, INT_MAX} {}
+  explicit BestThree(double radius)
+      : d{radius, radius, radius}, i{INT_MAX, INT_MAX, INT_MAX}, at{-1, -1, -1}, cap(radius),
+        square(squareAbove(radius)) {}
+
+  // A bound s such that sqrt rounds every sum above s to more than limit:
+  // the sum exceeds limit^2 by far more than the rounding of the square and
+  // of the root. Without room for that (limit tiny, huge or infinite), no
+  // bound.
+  static double squareAbove(double limit) {
+    if (!(limit >= 1e-150 && limit <= 1e150)) return INFINITY;
+    return limit * limit * (1.0 + 1e-14);
+  }
+
+  void tighten() { square = squareAbove(std::min(d[2], cap)); }
 
   static bool before(double da, int ia, double db, int ib) { return da < db || (da == db && ia < ib); }
 
-  void offer(double dist, int idx) {
+  void offer(double dist, int idx, int pos) {
     if (before(dist, idx, d[0], i[0])) {
-      d[2] = d[1], i[2] = i[1];
-      d[1] = d[0], i[1] = i[0];
-      d[0] = dist, i[0] = idx;
+      d[2] = d[1], i[2] = i[1], at[2] = at[1];
+      d[1] = d[0], i[1] = i[0], at[1] = at[0];
+      d[0] = dist, i[0] = idx, at[0] = pos;
     } else if (before(dist, idx, d[1], i[1])) {
-      d[2] = d[1], i[2] = i[1];
-      d[1] = dist, i[1] = idx;
+      d[2] = d[1], i[2] = i[1], at[2] = at[1];
+      d[1] = dist, i[1] = idx, at[1] = pos;
     } else if (before(dist, idx, d[2], i[2])) {
-      d[2] = dist, i[2] = idx;
+      d[2] = dist, i[2] = idx, at[2] = pos;
     }
+    tighten();
   }
 
   void handBack(int& nn1, int& nn2, int& nn3) const {
@@ -85,10 +105,12 @@ struct BestThree {
   }
 };
 
-}  // namespace
-
 NearestIndex::NearestIndex(const double* x, const double* y, const double* z, int numNodes, double radius)
-    : radius_(radius) {
+    : NearestIndex(x, y, z, numNodes, radius, Tuning{}) {}
+
+NearestIndex::NearestIndex(const double* x, const double* y, const double* z, int numNodes, double radius,
+                           Tuning tuning)
+    : radius_(radius), fromLastAnswer_(tuning.fromLastAnswer) {
   if (numNodes <= 0 || !(radius > 0.0)) return;  // nothing can ever be taken
 
   // Nodes with a coordinate that is not finite have a distance of infinity
@@ -123,7 +145,8 @@ NearestIndex::NearestIndex(const double* x, const double* y, const double* z, in
   // Square cells of about kNodesPerCell nodes; a flat box gets one row or
   // column. Either side is capped at the target so the cell count stays
   // within a small multiple of the node count.
-  int target = std::max(1, count / kNodesPerCell);
+  const double cellsWanted = tuning.nodesPerCell > 0.0 ? count / tuning.nodesPerCell : count;
+  int target = static_cast<int>(std::clamp(cellsWanted, 1.0, 2.0 * count));
   double area = spanX * spanY;
   double cellSize = 0.0;
   if (area > 0.0 && std::isfinite(area)) cellSize = std::sqrt(area / target);
@@ -196,7 +219,10 @@ void NearestIndex::query(double qx, double qy, double qz, int& nn1, int& nn2, in
   }
   // Without a radius above 0, or from a point that is not finite, every
   // distance fails the strict test against radius.
-  if (index_.empty() || !(radius_ > 0.0) || !finite3(qx, qy, qz)) return;
+  if (index_.empty() || !(radius_ > 0.0) || !finite3(qx, qy, qz)) {
+    last_[0] = last_[1] = last_[2] = -1;
+    return;
+  }
   queryGrid(qx, qy, qz, nn1, nn2, nn3);
 }
 
@@ -214,18 +240,57 @@ double gapBound(double g, double margin) {
 
 }  // namespace
 
+bool NearestIndex::nearLastAnswer(double qx, double qy, double qz, BestThree& best) const {
+  if (!fromLastAnswer_ || last_[2] < 0) return false;  // none, or fewer than three
+  // The three nodes of the last answer bound the third distance of this one.
+  double farthest = 0.0;
+  for (int pos : last_) {
+    const std::size_t k = static_cast<std::size_t>(pos);
+    const double d = pointDistance(cx_[k], cy_[k], cz_[k], qx, qy, qz);
+    if (!(d < radius_)) return false;
+    farthest = std::max(farthest, d);
+  }
+  // Every node within that distance lies within it along x and along y; the
+  // slack covers the rounding of the distance and of the cell assignment.
+  const double reach = farthest * (1.0 + kSlack) + margin_;
+  const int c0 = columnOf(qx - reach), c1 = columnOf(qx + reach);
+  const int r0 = rowOf(qy - reach), r1 = rowOf(qy + reach);
+  if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxLastAnswerCells) return false;
+  // No node farther than the last answer's farthest can be taken.
+  best.cap = std::min(best.cap, farthest);
+  best.tighten();
+  // The cells of one row of the block hold one run of nodes.
+  for (int r = r0; r <= r1; ++r) {
+    const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_);
+    scanRun(cellStart_[row + static_cast<std::size_t>(c0)], cellStart_[row + static_cast<std::size_t>(c1) + 1], qx,
+            qy, qz, best);
+  }
+  return true;
+}
+
+inline void NearestIndex::scanRun(int from, int to, double qx, double qy, double qz, BestThree& best) const {
+  for (int k = from; k < to; ++k) {
+    const std::size_t u = static_cast<std::size_t>(k);
+    const double s = squaredDistance(cx_[u], cy_[u], cz_[u], qx, qy, qz);
+    if (s > best.square) continue;
+    const double d = std::sqrt(s);  // pointDistance, from the same sum
+    if (!(d < radius_) || d > best.d[2] || d > best.cap) continue;
+    best.offer(d, index_[u], k);
+  }
+}
+
 void NearestIndex::queryGrid(double qx, double qy, double qz, int& nn1, int& nn2, int& nn3) const {
   BestThree best(radius_);
+  if (!nearLastAnswer(qx, qy, qz, best)) ringSearch(qx, qy, qz, best);
+  best.handBack(nn1, nn2, nn3);
+  for (int p = 0; p < 3; ++p) last_[p] = best.at[p];
+}
+
+void NearestIndex::ringSearch(double qx, double qy, double qz, BestThree& best) const {
   auto visit = [&](int col, int row) {
     std::size_t c = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
-    std::size_t end = static_cast<std::size_t>(cellStart_[c + 1]);
-    for (std::size_t k = static_cast<std::size_t>(cellStart_[c]); k < end; ++k) {
-      double d = pointDistance(cx_[k], cy_[k], cz_[k], qx, qy, qz);
-      if (!(d < radius_) || d > best.d[2]) continue;
-      best.offer(d, index_[k]);
-    }
+    scanRun(cellStart_[c], cellStart_[c + 1], qx, qy, qz, best);
   };
-
   int qc = columnOf(qx), qr = rowOf(qy);
   for (int r = 0;; ++r) {
     int c0 = qc - r, c1 = qc + r, r0 = qr - r, r1 = qr + r;
@@ -257,7 +322,6 @@ void NearestIndex::queryGrid(double qx, double qy, double qz, int& nn1, int& nn2
     // index, so stop only when the bound is strictly beyond it.
     if (bound > best.d[2] || bound >= radius_) break;
   }
-  best.handBack(nn1, nn2, nn3);
 }
 
 }  // namespace domeflat

@@ -27,25 +27,52 @@ void nearestThreePlain(const double* x, const double* y, const double* z, int nu
 // image, that answers the same three indexes as nearestThreePlain for every
 // query, bit for bit: it compares the same pointDistance values with the
 // same tests and only skips cells whose nodes provably cannot be taken.
-// The grid has about one cell per two nodes (never more than twice as many
-// cells as nodes), so building costs O(numNodes) time and memory, and a
-// query among the nodes visits a few cells. The coordinate arrays are copied; they need not outlive the index.
+// The grid has about Tuning::nodesPerCell nodes a cell (never more than
+// twice as many cells as nodes), so building costs O(numNodes) time and memory.
+// The coordinate arrays are copied; they need not outlive the index.
+//
+// A query starts from the answer of the query before it: its three nodes
+// bound the new third distance, so when the two points are near each other
+// (bins along a row) only the few cells within that bound are scanned, a row
+// of cells at a time. Otherwise the cells are visited in square rings around
+// the point until no unvisited cell can hold a nearer node.
 // Inputs the grid cannot bound safely (a coordinate range that overflows)
 // are answered by the plain scan instead.
 class NearestIndex {
  public:
+  // How the grid is laid out and searched; any choice gives the same answers.
+  struct Tuning {
+    double nodesPerCell = 1.0;
+    // Start from the last answer (else every query makes its ring search).
+    bool fromLastAnswer = true;
+  };
+
   NearestIndex(const double* x, const double* y, const double* z, int numNodes, double radius);
+  NearestIndex(const double* x, const double* y, const double* z, int numNodes, double radius, Tuning tuning);
 
   // Same contract and results as nearestThreePlain over the nodes and radius
-  // given at construction.
+  // given at construction, whatever the queries before it were. Remembers
+  // its answer for the next query (not for use from several threads).
   void query(double qx, double qy, double qz, int& nn1, int& nn2, int& nn3) const;
 
  private:
+  struct BestThree;
+  // A block of more cells than this is left to the ring search.
+  static constexpr int kMaxLastAnswerCells = 16;
+
   void queryGrid(double qx, double qy, double qz, int& nn1, int& nn2, int& nn3) const;
+  // Scans the cells within the reach of the last answer's nodes; false,
+  // having scanned nothing, when there is no such answer or the block of
+  // cells is too large.
+  bool nearLastAnswer(double qx, double qy, double qz, BestThree& best) const;
+  void ringSearch(double qx, double qy, double qz, BestThree& best) const;
+  // Offers the nodes at places from .. to - 1 of the arrays below.
+  void scanRun(int from, int to, double qx, double qy, double qz, BestThree& best) const;
   int columnOf(double px) const;
   int rowOf(double py) const;
 
   double radius_;
+  bool fromLastAnswer_;
   bool usePlain_ = false;
   // Copies of the input, used only by the plain fallback.
   std::vector<double> allX_, allY_, allZ_;
@@ -59,6 +86,8 @@ class NearestIndex {
   std::vector<int> cellStart_;          // cols_ * rows_ + 1 offsets
   std::vector<int> index_;              // original node index
   std::vector<double> cx_, cy_, cz_;    // coordinates, in the same order
+  // Places in the arrays above of the last answer's nodes, -1 where none.
+  mutable int last_[3] = {-1, -1, -1};
 };
 
 }  // namespace domeflat

@@ -1,6 +1,9 @@
+#include <vector>
+
 #include "bins.h"
 #include "deck.h"
 #include "frame.h"
+#include "grid_deck.h"
 #include "hemisphere.h"
 
 namespace domeflat {
@@ -12,28 +15,30 @@ bool Hemisphere::writeCircle(FILE* out, int xres, int yres) const {
   // The caller keeps numNodes + xres * yres within int, so every grid node
   // number fits.
   const int first = numNodes + 1;
-  for (int j = 0; j < yres; ++j) {
-    for (int k = 0; k < xres; ++k) {
-      const Point3 binCenter = grid.center(j, k);
-      deck::writeNode(out, first + j * xres + k, binCenter.x, binCenter.y, 0.0);
-    }
+  {
+    // A bin centre's x depends on its column only, its y on its row only.
+    std::vector<double> xs(static_cast<std::size_t>(xres));
+    for (int k = 0; k < xres; ++k) xs[static_cast<std::size_t>(k)] = grid.center(0, k).x;
+    griddeck::RecordSink sink(out);
+    griddeck::GridNodeWriter nodes(sink, xs.data(), xres, first, 0.0);
+    for (int j = 0; j < yres; ++j) nodes.row(grid.center(j, 0).y);
   }
 
   deck::writeText(out, "$Grid Connectivity with Pressure Shells\n");
   deck::writeText(out, "*ELEMENT_SHELL_THICKNESS\n");
-  int element = 1;
-  for (int j = 0; j < yres - 1; ++j) {
-    for (int k = 0; k < xres - 1; ++k) {
-      const int b1 = j * xres + k;
-      const int b2 = b1 + 1;
-      const int b3 = b1 + xres + 1;
-      const int b4 = b1 + xres;
-      const bool touchesOutside =
-          image[b1] == 500.0 || image[b2] == 500.0 || image[b3] == 500.0 || image[b4] == 500.0;
-      deck::writeShell(out, element, touchesOutside ? 1 : 2, first + b1, first + b2, first + b3,
-                       first + b4);
-      deck::writeThickness(out, image[b1], image[b2], image[b3], image[b4]);
-      ++element;
+  {
+    griddeck::RecordSink sink(out);
+    griddeck::GridShellWriter shells(sink, xres, 1, first);
+    std::vector<unsigned char> part(static_cast<std::size_t>(xres));
+    for (int j = 0; j < yres - 1; ++j) {
+      const double* lower = image.get() + static_cast<std::ptrdiff_t>(j) * xres;
+      const double* upper = lower + xres;
+      for (int k = 0; k < xres - 1; ++k) {
+        const bool touchesOutside =
+            lower[k] == 500.0 || lower[k + 1] == 500.0 || upper[k + 1] == 500.0 || upper[k] == 500.0;
+        part[static_cast<std::size_t>(k)] = touchesOutside ? 1 : 2;
+      }
+      shells.row(lower, upper, part.data());
     }
   }
   return frame::flushedOk(out);

@@ -1,5 +1,8 @@
+#include <vector>
+
 #include "deck.h"
 #include "frame.h"
+#include "grid_deck.h"
 #include "pressure_image.h"
 
 bool PressureImage::writeGridNodes(FILE* out, int nodeStart) const {
@@ -8,13 +11,14 @@ bool PressureImage::writeGridNodes(FILE* out, int nodeStart) const {
   const double hx = static_cast<double>(xres_ - 1) / 2.0;
   const double hy = static_cast<double>(yres_ - 1) / 2.0;
   // Whole or half numbers stepped by 1.0 stay exact, so every row holds
-  // xres nodes and there are yres rows.
-  int node = nodeStart;
-  for (double y = -hy; y <= hy; y += 1.0) {
-    for (double x = -hx; x <= hx; x += 1.0) {
-      ++node;
-      deck::writeNode(out, node, x, y, 0.0);
-    }
+  // xres nodes and there are yres rows; every row has the same x values.
+  std::vector<double> xs;
+  xs.reserve(static_cast<std::size_t>(xres_ > 0 ? xres_ : 0));
+  for (double x = -hx; x <= hx; x += 1.0) xs.push_back(x);
+  {
+    griddeck::RecordSink sink(out);
+    griddeck::GridNodeWriter nodes(sink, xs.data(), static_cast<int>(xs.size()), nodeStart + 1, 0.0);
+    for (double y = -hy; y <= hy; y += 1.0) nodes.row(y);
   }
   return frame::flushedOk(out);
 }
@@ -22,28 +26,28 @@ bool PressureImage::writeGridNodes(FILE* out, int nodeStart) const {
 bool PressureImage::writeGridShells(FILE* out, double maxPressure, int nodeStart) const {
   deck::writeText(out, "$Grid Connectivity with Pressuress\n");
   deck::writeText(out, "*ELEMENT_SHELL_THICKNESS\n");
-  const double* p = pressure_.get();
-  int shell = 0;
-  int base = 0;
-  for (int i = 0; i < yres_ - 1; ++i) {
-    for (int j = 0; j < xres_ - 1; ++j) {
-      const int n1 = base + 1;
-      const int n2 = base + 2;
-      const int n3 = base + xres_ + 2;
-      const int n4 = base + xres_ + 1;
-      const double p1 = p[n1 - 1];
-      const double p2 = p[n2 - 1];
-      const double p3 = p[n3 - 1];
-      const double p4 = p[n4 - 1];
-      const bool below = p1 < maxPressure && p2 < maxPressure && p3 < maxPressure &&
-                         p4 < maxPressure;
-      deck::writeShell(out, shell + 1, below ? 2 : 1, n1 + nodeStart, n2 + nodeStart,
-                       n3 + nodeStart, n4 + nodeStart);
-      deck::writeThickness(out, p1, p2, p3, p4);
-      ++shell;
-      ++base;
+  // Every pressure is one of the 256 calibrated byte values (computed as
+  // readRaw computes them), so their fields are formatted once; a pressure
+  // not among them is formatted where it stands.
+  double calibrated[256];
+  for (int b = 0; b < 256; ++b) calibrated[b] = static_cast<double>(256 - b) * slope_ + intercept_;
+  const numfmt::FieldPalette palette(calibrated, 256, 16);
+  {
+    griddeck::RecordSink sink(out);
+    griddeck::GridShellWriter shells(sink, xres_, 1, nodeStart + 1);
+    shells.usePalette(&palette);
+    std::vector<unsigned char> part(static_cast<std::size_t>(xres_ > 0 ? xres_ : 0));
+    const double* p = pressure_.get();
+    for (int i = 0; i < yres_ - 1; ++i) {
+      const double* lower = p + static_cast<std::ptrdiff_t>(i) * xres_;
+      const double* upper = lower + xres_;
+      for (int j = 0; j < xres_ - 1; ++j) {
+        const bool below = lower[j] < maxPressure && lower[j + 1] < maxPressure && upper[j + 1] < maxPressure &&
+                           upper[j] < maxPressure;
+        part[static_cast<std::size_t>(j)] = below ? 2 : 1;
+      }
+      shells.row(lower, upper, part.data());
     }
-    ++base;  // past the row's last node
   }
   return frame::flushedOk(out);
 }

@@ -25,20 +25,12 @@ struct Scene {
   std::vector<double> qx, qy;  // centres of the bins inside the disc, row by row
 };
 
-Scene makeScene(int numNodes, int res) {
-  Scene s;
-  std::mt19937_64 rng(1234567);
-  const double disc = 1.23 * kRadius;
-  std::uniform_real_distribution<double> u(-disc, disc);
+// The bins inside the disc of the nodes, row by row.
+void addBins(Scene& s, int res) {
   double maxX = 0.0, maxY = 0.0;
-  while (static_cast<int>(s.x.size()) < numNodes) {
-    double px = u(rng), py = u(rng);
-    if (px * px + py * py > disc * disc) continue;
-    s.x.push_back(px);
-    s.y.push_back(py);
-    s.z.push_back(0.0);
-    maxX = std::max(maxX, std::fabs(px));
-    maxY = std::max(maxY, std::fabs(py));
+  for (std::size_t i = 0; i < s.x.size(); ++i) {
+    maxX = std::max(maxX, std::fabs(s.x[i]));
+    maxY = std::max(maxY, std::fabs(s.y[i]));
   }
   double width = 2.0 * maxX, height = 2.0 * maxY;
   double dx = width / res, dy = height / res;
@@ -52,15 +44,55 @@ Scene makeScene(int numNodes, int res) {
         s.qy.push_back(by);
       }
     }
+}
+
+Scene makeScene(int numNodes, int res) {
+  Scene s;
+  std::mt19937_64 rng(1234567);
+  const double disc = 1.23 * kRadius;
+  std::uniform_real_distribution<double> u(-disc, disc);
+  while (static_cast<int>(s.x.size()) < numNodes) {
+    double px = u(rng), py = u(rng);
+    if (px * px + py * py > disc * disc) continue;
+    s.x.push_back(px);
+    s.y.push_back(py);
+    s.z.push_back(0.0);
+  }
+  addBins(s, res);
   return s;
 }
 
+// A hemisphere meshed in rings of equal polar angle and equal segments (as
+// tools/gen_hemisphere makes it), flattened as the run flattens it: the
+// nodes crowd towards the centre of the disc and stand far apart along the
+// rim.
+Scene makePolarScene(int rings, int segments, int res) {
+  Scene s;
+  const double pi = std::acos(-1.0);
+  for (int i = 0; i <= rings; ++i) {
+    const double theta = i * (pi / 2.0) / rings;
+    const double chord = 2.0 * std::sin(theta / 2.0) * kRadius;  // from the pole
+    const double rho = 2.0 * std::atan(chord / (2.0 * kRadius)) * kRadius;
+    for (int j = 0; j < (i == 0 ? 1 : segments); ++j) {
+      const double phi = 2.0 * pi * j / segments;
+      s.x.push_back(rho * std::cos(phi));
+      s.y.push_back(rho * std::sin(phi));
+      s.z.push_back(0.0);
+    }
+  }
+  addBins(s, res);
+  return s;
+}
 const Scene& scene200() {
   static const Scene s = makeScene(50000, 200);
   return s;
 }
 const Scene& scene1000() {
   static const Scene s = makeScene(200000, 1000);
+  return s;
+}
+const Scene& scenePolar() {
+  static const Scene s = makePolarScene(1000, 1000, 2000);
   return s;
 }
 
@@ -74,9 +106,11 @@ struct Answer {
 std::vector<Answer> fast200;   // kept to check the plain run against
 std::vector<Answer> fast1000;  // the sampled bins only
 
-void runFast(benchmark::State& state, const Scene& s, std::vector<Answer>& keep, std::size_t stride) {
+void runFast(benchmark::State& state, const Scene& s, std::vector<Answer>& keep, std::size_t stride,
+             domeflat::NearestIndex::Tuning tuning = {}) {
   for (auto _ : state) {
-    domeflat::NearestIndex index(s.x.data(), s.y.data(), s.z.data(), static_cast<int>(s.x.size()), kRadius);
+    domeflat::NearestIndex index(s.x.data(), s.y.data(), s.z.data(), static_cast<int>(s.x.size()), kRadius,
+                                 tuning);
     long sum = 0;
     keep.clear();
     for (std::size_t b = 0; b < s.qx.size(); ++b) {
@@ -114,6 +148,22 @@ void BM_Grid_1000x1000_200k(benchmark::State& state) { runFast(state, scene1000(
 void BM_PlainSample_1000x1000_200k(benchmark::State& state) {
   runPlain(state, scene1000(), fast1000, kSampleStride);
 }
+
+// The layout and visiting order against each other on the flattened
+// hemisphere of the 10^6-node case: cells of 0.25 to 4 nodes, each with the
+// ring search alone (the first order) and starting from the last answer.
+std::vector<Answer> polarRef;
+void BM_Tuning_Polar_2000x2000_1M(benchmark::State& state) {
+  domeflat::NearestIndex::Tuning tuning{static_cast<double>(state.range(0)) / 4.0, state.range(1) != 0};
+  std::vector<Answer> got;
+  runFast(state, scenePolar(), got, 1, tuning);
+  if (polarRef.empty()) polarRef = got;
+  if (got != polarRef) state.SkipWithError("tunings give different answers");
+}
+BENCHMARK(BM_Tuning_Polar_2000x2000_1M)
+    ->ArgsProduct({{1, 2, 4, 8, 16}, {0, 1}})
+    ->ArgNames({"nodesPerCellx4", "fromLast"})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Grid_200x200_50k)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Plain_200x200_50k)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -61,16 +61,34 @@ Triple fast(const domeflat::NearestIndex& index, const P3& q) {
   return t;
 }
 
-// Compares every query, reporting the first few differences with the point.
+// Layouts and visiting orders the answers must not depend on: the default,
+// the ring search alone on the coarser cells the index first had, and cells
+// much finer and coarser than the default.
+const domeflat::NearestIndex::Tuning kTunings[] = {{}, {2.0, false}, {0.25, true}, {4.0, true}};
+
+// Compares every query, under every tuning and with the queries also in a
+// shuffled order (each query starts from the answer of the one before it),
+// reporting the first few differences with the point.
 void expectSameAsPlain(const Cloud& c, double radius, const std::vector<P3>& queries) {
-  domeflat::NearestIndex index(c.x.data(), c.y.data(), c.z.data(), c.size(), radius);
+  std::vector<Triple> want;
+  for (const P3& q : queries) want.push_back(plain(c, radius, q));
+  std::vector<std::size_t> shuffled(queries.size());
+  for (std::size_t i = 0; i < shuffled.size(); ++i) shuffled[i] = i;
+  std::mt19937_64 rng(queries.size());
+  std::shuffle(shuffled.begin(), shuffled.end(), rng);
   int mismatches = 0;
-  for (const P3& q : queries) {
-    Triple want = plain(c, radius, q), got = fast(index, q);
-    if (want == got) continue;
-    ADD_FAILURE() << "query " << show(q) << " radius " << radius << ": plain " << show(want) << ", grid "
-                  << show(got);
-    if (++mismatches == 5) return;
+  for (int run = 0; run < 5; ++run) {
+    const auto tuning = kTunings[run % 4];
+    domeflat::NearestIndex index(c.x.data(), c.y.data(), c.z.data(), c.size(), radius, tuning);
+    for (std::size_t n = 0; n < queries.size(); ++n) {
+      const std::size_t i = run == 4 ? shuffled[n] : n;
+      const Triple got = fast(index, queries[i]);
+      if (want[i] == got) continue;
+      ADD_FAILURE() << "query " << show(queries[i]) << " radius " << radius << " tuning " << tuning.nodesPerCell
+                    << (tuning.fromLastAnswer ? " from the last answer" : " rings") << (run == 4 ? " shuffled" : "")
+                    << ": plain " << show(want[i]) << ", grid " << show(got);
+      if (++mismatches == 5) return;
+    }
   }
 }
 

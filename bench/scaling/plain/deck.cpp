@@ -13,6 +13,16 @@ Seek seekBlock(LineReader& reader, const char* keyword) {
   return Seek::found;
 }
 
+bool findBlock(LineReader& reader, const char* keyword, const char* noLineMessage,
+               const char* endedMessage) {
+  switch (seekBlock(reader, keyword)) {
+    case Seek::noLine: std::printf("%s", noLineMessage); return false;
+    case Seek::ended: std::printf("%s", endedMessage); return false;
+    case Seek::found: break;
+  }
+  return true;
+}
+
 void writeText(FILE* out, const char* text) { std::fprintf(out, "%s", text); }
 
 void writeNode(FILE* out, int number, double x, double y, double z) {
