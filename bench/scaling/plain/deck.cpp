@@ -3,7 +3,12 @@
 // Plain stand-in: fgets, fputs and fprintf with the record formats.
 namespace deck {
 
-bool LineReader::next() { return std::fgets(line_, kBufferSize, in_) != nullptr; }
+bool LineReader::next() {
+  if (failed_) return false;
+  if (std::fgets(line_, kBufferSize, in_) != nullptr) return true;
+  failed_ = std::ferror(in_) != 0;
+  return false;
+}
 
 Seek seekBlock(LineReader& reader, const char* keyword) {
   if (!reader.next()) return Seek::noLine;
@@ -21,6 +26,10 @@ bool findBlock(LineReader& reader, const char* keyword, const char* noLineMessag
     case Seek::found: break;
   }
   return true;
+}
+
+void writeBytes(FILE* out, const char* begin, const char* end) {
+  std::fwrite(begin, 1, static_cast<size_t>(end - begin), out);
 }
 
 void writeText(FILE* out, const char* text) { std::fprintf(out, "%s", text); }
