@@ -65,8 +65,13 @@ bool realField(const char* p, double& out) {
   return true;
 }
 
-// The last field's token must end where the field does.
-bool endsThere(char c) { return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r'); }
+// The record is the whole line: the text ends, or its line end follows.
+// Nothing behind the last field can then continue its token or make the
+// line a comment or keyword line.
+bool endsThere(const char* p) {
+  if (*p == '\r') ++p;
+  return *p == '\n' || *p == '\0';
+}
 
 // `count` fields of one kind, stored only when all of them read.
 template <typename T, bool (*field)(const char*, T&), int width, std::size_t count>
@@ -75,7 +80,7 @@ bool readFields(const char* text, T* out) {
   for (std::size_t k = 0; k < count; ++k) {
     if (!field(text + k * width, got[k])) return false;
   }
-  if (!endsThere(text[count * width])) return false;
+  if (!endsThere(text + count * width)) return false;
   for (std::size_t k = 0; k < count; ++k) out[k] = got[k];
   return true;
 }
@@ -88,7 +93,7 @@ bool readNode(const char* text, int& number, double xyz[3]) {
   if (!intField(text, n) || !realField(text + kIntWidth, v[0]) ||
       !realField(text + kIntWidth + kRealWidth, v[1]) ||
       !realField(text + kIntWidth + 2 * kRealWidth, v[2]) ||
-      !endsThere(text[kIntWidth + 3 * kRealWidth]))
+      !endsThere(text + kIntWidth + 3 * kRealWidth))
     return false;
   number = n;
   for (int k = 0; k < 3; ++k) xyz[k] = v[k];

@@ -7,8 +7,9 @@
 
 namespace fixedrecord {
 
-// "%8d%16.8lf%16.8lf%16.8lf" followed by white space or the end of the
-// text: true with the number and the place, else false and nothing stored.
+// "%8d%16.8lf%16.8lf%16.8lf" and then the end of the text or the line end
+// ("\n" or "\r\n", nothing after the record: such a line holds no "$" or
+// "*"): true with the number and the place, else false and nothing stored.
 bool readNode(const char* text, int& number, double xyz[3]);
 // "%8d" x 6, the same way.
 bool readShell(const char* text, int v[6]);

@@ -114,7 +114,8 @@ TEST(FixedRecord, OddSpellingsAreReadExactlyOrLeftAlone) {
       {"       1      0.50000000     -1.25000000      0.00000000\n", true},
       {"       1      0.50000000     -1.25000000      0.00000000", true},    // last line, no end
       {"       1      0.50000000     -1.25000000      0.00000000\r\n", true},
-      {"       1      0.50000000     -1.25000000      0.00000000 $ note\n", true},
+      {"       1      0.50000000     -1.25000000      0.00000000 $ note\n", false},
+      {"       1      0.50000000     -1.25000000      0.00000000 \n", false},
       {"      -0     -0.00000000     -0.00000000     -0.00000000\n", true},
       {" 9999999 999999.99999999-99999.99999999     -0.00000001\n", false},  // no space between
       {"12345678      0.50000000     -1.25000000      0.00000000\n", false},  // full int field
@@ -164,7 +165,8 @@ TEST(FixedRecord, ShellAndThicknessSpellingsLeftToTheGeneralReader) {
       {"       1       2       3       4       5\n", true, false},  // five fields
       {"       1       2       3       4       5       67\n", true, false},  // a digit beyond
       {"       1       2       3       4       5      6.\n", true, false},
-      {"       1       2       3       4       5 1234567\t", true, true},  // a tab ends it
+      {"       1       2       3       4       5 1234567\r\n", true, true},
+      {"       1       2       3       4       5 1234567\t", true, false},
       {"       1       2       3       4       512345678\n", true, false},
       {"      0.32750000      0.32750000      0.32750000\n", false, false},
       {"      0.32750000      0.32750000      0.32750000      0.3275000\n", false, false},

@@ -239,6 +239,19 @@ TEST(PressmapDecks, RecordsReadByColumnsEqualTheGeneralReading) {
   }
 }
 
+TEST(PressmapDecks, ARecordWithACommentOrKeywordBehindItIsThatKindOfLine) {
+  const auto g = fixtures::plateDeck();
+  const std::string text = fixtures::deckText(g.nodes, g.shells);
+  const Grid plain = loaded(text);
+  // Read as a node, either line would put a tenth node off the grid.
+  for (const char* tail : {" $ moved", " *NODE"}) {
+    std::string changed = text;
+    changed.insert(changed.find("*NODE\n") + 6,
+                   "     999      9.00000000      9.00000000      0.00000000" + std::string(tail) + "\n");
+    EXPECT_TRUE(sameGrid(plain, loaded(changed))) << tail;
+  }
+}
+
 TEST(PressmapGrid, PlacesNodesInAnyOrderDespitePrintedRounding) {
   // A disc grid as domeflat prints it: spacing 60/7 with 8 decimals, and the
   // nodes listed from the top row down.
