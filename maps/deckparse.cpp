@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fixedrecord.h"
 #include "message.h"
 #include "numparse.h"
 
@@ -32,6 +33,13 @@ bool allFinite(const double* v, int count) {
     if (!std::isfinite(v[i])) return false;
   }
   return true;
+}
+
+// A node line by the general reader: the node number, then its place.
+bool readNodeLine(const char* text, int& number, double xyz[3]) {
+  numparse::Scanner scan(text);
+  return scan.readInt(number) && scan.readReal(xyz[0]) && scan.readReal(xyz[1]) &&
+         scan.readReal(xyz[2]) && allFinite(xyz, 3);
 }
 
 }  // namespace
@@ -135,12 +143,9 @@ bool DeckParser::take(int line, const char* text, LineKind kind) {
   // Blank lines are passed over; they are looked for only where a line does
   // not read, as most lines do.
   if (block_ == nodes) {
-    // One scan of the line: the node number, then its place.
-    numparse::Scanner scan(text);
     int number = 0;
     double xyz[3] = {0.0, 0.0, 0.0};
-    if (!scan.readInt(number) || !scan.readReal(xyz[0]) || !scan.readReal(xyz[1]) ||
-        !scan.readReal(xyz[2]) || !allFinite(xyz, 3)) {
+    if (!readNodeLine(text, number, xyz)) {
       if (isBlank(text)) return true;
       say(log_, "Unreadable node line %d of %s: %s\n", line, path_, shown(text).c_str());
       return fail(unreadableLine) == ok;
@@ -155,10 +160,7 @@ bool DeckParser::take(int line, const char* text, LineKind kind) {
       say(log_, "Unreadable shell line %d of %s: %s\n", line, path_, shown(text).c_str());
       return fail(unreadableLine) == ok;
     }
-    shellNumber_ = v[0];
-    for (int c = 0; c < 4; ++c) corners_[c] = v[2 + c];
-    shellOpen_ = true;
-    shellLine_ = line;
+    openShell(line, v);
     return true;
   }
   double pressure[4] = {0.0, 0.0, 0.0, 0.0};
@@ -167,6 +169,39 @@ bool DeckParser::take(int line, const char* text, LineKind kind) {
     say(log_, "Unreadable thickness line %d of %s: %s\n", line, path_, shown(text).c_str());
     return fail(unreadableLine) == ok;
   }
+  return closeShell(pressure);
+}
+
+bool DeckParser::takeRecord(int line, const char* text) {
+  if (status_ != ok) return false;
+  if (block_ == nodes) {
+    int number = 0;
+    double xyz[3];
+    if (!fixedrecord::readNode(text, number, xyz)) return false;
+    builder_.addNode(number, xyz[0], xyz[1], xyz[2]);
+    return true;
+  }
+  if (block_ != shells) return false;
+  if (!shellOpen_) {
+    int v[6];
+    if (!fixedrecord::readShell(text, v)) return false;
+    openShell(line, v);
+    return true;
+  }
+  double pressure[4];
+  if (!fixedrecord::readThickness(text, pressure)) return false;
+  closeShell(pressure);
+  return true;
+}
+
+void DeckParser::openShell(int line, const int v[6]) {
+  shellNumber_ = v[0];
+  for (int c = 0; c < 4; ++c) corners_[c] = v[2 + c];
+  shellOpen_ = true;
+  shellLine_ = line;
+}
+
+bool DeckParser::closeShell(const double pressure[4]) {
   shellOpen_ = false;
   if (shellCount_ == 0) {
     // The grid is placed at the first whole shell, so that a deck without

@@ -66,6 +66,12 @@ class DeckParser {
   // Takes line `line` of the deck; false once the parse has failed (its
   // reason said), after which lines are no longer looked at.
   bool take(int line, const char* text, LineKind kind);
+  // Takes line `line` when it is the record the open block expects next,
+  // written by the suite's fixed columns ("%8d%16.8lf%16.8lf%16.8lf" node,
+  // "%8d" x 6 shell, "%16.8lf" x 4 thickness): then it is a data line, read
+  // as take reads it, and the result is true. False leaves the line to take
+  // (any other line, or the parse has failed).
+  bool takeRecord(int line, const char* text);
   // The deck ended: ok, or the reason it failed: unreadableLine (a data line
   // that gives no finite numbers, or a shell without its thickness line),
   // noGrid, irregularGrid (as GridBuilder), noShells.
@@ -74,6 +80,12 @@ class DeckParser {
 
  private:
   Status fail(Status s) { return status_ = s; }
+  // The connectivity line `v` (number, part, four corners) waits for its
+  // thickness line.
+  void openShell(int line, const int v[6]);
+  // The waiting shell's pressures onto the grid (placed at the first);
+  // false once the parse has failed.
+  bool closeShell(const double pressure[4]);
 
   int deck_;
   const char* path_;

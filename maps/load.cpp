@@ -18,7 +18,7 @@ Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNum
   std::printf("\nReading deck of %s ...\n", path);
   std::rewind(in);
   deck::LineReader reader(in);
-  DeckTracker tracker(false);
+  DeckTracker tracker(false);  // without counts: data lines change nothing
   struct Attempt {
     std::string log;
     std::unique_ptr<DeckParser> parser;
@@ -28,6 +28,9 @@ Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNum
   int line = 0;
   while (reader.next()) {
     ++line;
+    // Most lines are node or shell records of the open deck; such a line
+    // is data, which a tracker that does not count passes over.
+    if (current.parser && current.parser->takeRecord(line, reader.text())) continue;
     const LineKind kind = kindOf(reader.text());
     const DeckTracker::Step step = tracker.take(line, reader.text(), kind);
     if (step.endedIncomplete) current.parser.reset();

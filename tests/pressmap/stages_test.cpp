@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "colourmap.h"
@@ -176,6 +179,76 @@ TEST(PressmapDecks, RefusesWhatItCannotRead) {
                              std::to_string(spans[0].lastLine) + " of d.k\n";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), head + c.line) << c.body;
     EXPECT_EQ(s, c.status) << c.body;
+  }
+}
+
+// `text` with the first space of some data lines turned into a tab (every
+// one when `share` is 1): a spelling the columns reader leaves to the
+// general reader, whose values are the same.
+std::string tabbed(const std::string& text, double share, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::bernoulli_distribution pick(share);
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == ' ' && pick(rng)) line[0] = '\t';
+    out += line + "\n";
+  }
+  return out;
+}
+
+Grid loaded(const std::string& text) {
+  TextFile file(text);
+  Grid grid;
+  int number = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(loadGrid(file.f, "r.k", 0, grid, number), ok);
+  testing::internal::GetCapturedStdout();
+  return grid;
+}
+
+bool sameGrid(const Grid& a, const Grid& b) {
+  auto bits = [](const std::vector<double>& v) {
+    return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(double));
+  };
+  return a.nx == b.nx && a.ny == b.ny && bits({a.x0, a.y0, a.dx, a.dy}) == bits({b.x0, b.y0, b.dx, b.dy}) &&
+         bits(a.value) == bits(b.value) && a.mark == b.mark && a.conflicts == b.conflicts;
+}
+
+TEST(PressmapDecks, RecordsReadByColumnsEqualTheGeneralReading) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 6; ++round) {
+    const int nx = 3 + round * 5, ny = 2 + round * 3;
+    std::vector<double> values(static_cast<size_t>(nx * ny));
+    // Pressures of every size the columns hold, some negative, some the
+    // outside mark, some too wide for a leading space.
+    for (double& v : values) {
+      const double u = unit(rng);
+      v = u < 0.1 ? kOutsideMark : (unit(rng) - 0.3) * std::pow(10.0, std::floor(u * 8.0) - 1.0);
+    }
+    const double step = 0.01 + unit(rng) * 7.0;
+    const auto g = fixtures::gridDeck(nx, ny, -step * nx / 2.0, -step * ny / 3.0, step, step * 1.3,
+                                      1 + round * 999, values);
+    const std::string text = fixtures::deckText(g.nodes, g.shells);
+    const Grid byColumns = loaded(text);
+    EXPECT_TRUE(sameGrid(byColumns, loaded(tabbed(text, 0.5, static_cast<unsigned>(round)))))
+        << "round " << round;
+    EXPECT_TRUE(sameGrid(byColumns, loaded(tabbed(text, 1.0, 0)))) << "round " << round;
+    EXPECT_EQ(byColumns.nx, nx);
+  }
+}
+
+TEST(PressmapDecks, ARecordWithACommentOrKeywordBehindItIsThatKindOfLine) {
+  const auto g = fixtures::plateDeck();
+  const std::string text = fixtures::deckText(g.nodes, g.shells);
+  const Grid plain = loaded(text);
+  // Read as a node, either line would put a tenth node off the grid.
+  for (const char* tail : {" $ moved", " *NODE"}) {
+    std::string changed = text;
+    changed.insert(changed.find("*NODE\n") + 6,
+                   "     999      9.00000000      9.00000000      0.00000000" + std::string(tail) + "\n");
+    EXPECT_TRUE(sameGrid(plain, loaded(changed))) << tail;
   }
 }
 

@@ -1,0 +1,19 @@
+// Quick reading of the fixed-column records the suite writes (see deck.h):
+// "%8d" integers and "%16.8lf" reals. A record is read here only when every
+// field has exactly that shape, and then gives exactly the values that
+// sscanf with "%d" or "%lf" per field gives; any other text is left to the
+// general reader (numparse), so callers fall back to it on false.
+#pragma once
+
+namespace fixedrecord {
+
+// "%8d%16.8lf%16.8lf%16.8lf" and then the end of the text or the line end
+// ("\n" or "\r\n", nothing after the record: such a line holds no "$" or
+// "*"): true with the number and the place, else false and nothing stored.
+bool readNode(const char* text, int& number, double xyz[3]);
+// "%8d" x 6, the same way.
+bool readShell(const char* text, int v[6]);
+// "%16.8lf" x 4, the same way.
+bool readThickness(const char* text, double t[4]);
+
+}  // namespace fixedrecord

@@ -1,0 +1,191 @@
+#include "fixedrecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+// Records of each kind in the random rounds (fast enough for the sanitizer build too).
+constexpr int kRecords = 50000;
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The C library's reading of a node line, field by field.
+// Whether each field of a record written with `width` columns begins with
+// a space, as the fields read here do.
+bool spaced(const char* line, int width, int fields) {
+  for (int k = 0; k < fields; ++k) {
+    if (line[k * width] != ' ') return false;
+  }
+  return true;
+}
+
+bool libraryNode(const char* text, int& n, double v[3]) {
+  return std::sscanf(text, "%d%lf%lf%lf", &n, &v[0], &v[1], &v[2]) == 4;
+}
+
+// A real of random size, up to one that fills its "%16.8lf" field (and is
+// then no longer read here), with every eighth decimal.
+double randomReal(std::mt19937_64& rng) {
+  std::uniform_int_distribution<int> digits(0, 6);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const double v = unit(rng) * std::pow(10.0, digits(rng));
+  switch (rng() % 8) {
+    case 0: return std::round(v * 1e8) / 1e8;  // a decimal that prints exactly
+    case 1: return 0.0;
+    case 2: return -0.0;
+    default: return v;
+  }
+}
+
+// An integer of random size, now and then one that fills its "%8d" field.
+int randomInt(std::mt19937_64& rng) {
+  std::uniform_int_distribution<int> digits(0, 7);
+  std::uniform_int_distribution<int> any(-99999999, 99999999);
+  const int n = any(rng);
+  return n % static_cast<int>(std::pow(10.0, digits(rng) + 1));
+}
+
+TEST(FixedRecord, NodeLinesAsTheLibraryReadsThem) {
+  std::mt19937_64 rng(11);
+  char line[200];
+  int read = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    const int n = randomInt(rng);
+    std::snprintf(line, sizeof line, "%8d%16.8lf%16.8lf%16.8lf\n", n, randomReal(rng),
+                  randomReal(rng), randomReal(rng));
+    int got = 0, want = 0;
+    double g[3], w[3];
+    const bool shaped = line[0] == ' ' && spaced(line + 8, 16, 3);
+    ASSERT_EQ(fixedrecord::readNode(line, got, g), shaped) << line;
+    if (!shaped) continue;
+    ++read;
+    ASSERT_TRUE(libraryNode(line, want, w));
+    ASSERT_EQ(got, want) << line;
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(sameBits(g[k], w[k])) << line << " field " << k;
+  }
+  EXPECT_GT(read, kRecords / 2);  // most records are of the written shape
+}
+
+TEST(FixedRecord, ShellAndThicknessLinesAsTheLibraryReadsThem) {
+  std::mt19937_64 rng(12);
+  char line[200];
+  for (int i = 0; i < kRecords; ++i) {
+    int v[6];
+    for (int& x : v) x = randomInt(rng);
+    std::snprintf(line, sizeof line, "%8d%8d%8d%8d%8d%8d\n", v[0], v[1], v[2], v[3], v[4], v[5]);
+    int got[6];
+    const bool shellShaped = spaced(line, 8, 6);
+    ASSERT_EQ(fixedrecord::readShell(line, got), shellShaped) << line;
+    if (shellShaped) {
+      for (int k = 0; k < 6; ++k) ASSERT_EQ(got[k], v[k]) << line;
+    }
+
+    double t[4];
+    for (double& x : t) x = randomReal(rng);
+    std::snprintf(line, sizeof line, "%16.8lf%16.8lf%16.8lf%16.8lf", t[0], t[1], t[2], t[3]);
+    double g[4];
+    const bool shaped = spaced(line, 16, 4);
+    ASSERT_EQ(fixedrecord::readThickness(line, g), shaped) << line;
+    if (!shaped) continue;
+    const char* p = line;
+    for (int k = 0; k < 4; ++k) {
+      char* end = nullptr;
+      const double w = std::strtod(p, &end);
+      ASSERT_TRUE(sameBits(g[k], w)) << line << " field " << k;
+      p = end;
+    }
+  }
+}
+
+// Texts near the written layout: each is either read here or left to the
+// general reader, and what is read equals the library's values.
+TEST(FixedRecord, OddSpellingsAreReadExactlyOrLeftAlone) {
+  struct Case {
+    const char* text;
+    bool read;
+  } cases[] = {
+      {"       1      0.50000000     -1.25000000      0.00000000\n", true},
+      {"       1      0.50000000     -1.25000000      0.00000000", true},    // last line, no end
+      {"       1      0.50000000     -1.25000000      0.00000000\r\n", true},
+      {"       1      0.50000000     -1.25000000      0.00000000 $ note\n", false},
+      {"       1      0.50000000     -1.25000000      0.00000000 \n", false},
+      {"      -0     -0.00000000     -0.00000000     -0.00000000\n", true},
+      {" 9999999 999999.99999999-99999.99999999     -0.00000001\n", false},  // no space between
+      {"12345678      0.50000000     -1.25000000      0.00000000\n", false},  // full int field
+      {"       1      0.500000001    -1.25000000      0.00000000\n", false},  // nine decimals
+      {"       1       0.5000000     -1.25000000      0.00000000\n", false},  // seven decimals
+      {"       1      0.50000000     -1.25000000      0.000000001\n", false}, // digit beyond
+      {"       1      0.50000000     -1.25000000      0.00000000e5\n", false},
+      {"       1      0.50000000     -1.25000000      0.00000000.\n", false},
+      {"       1     +0.50000000     -1.25000000      0.00000000\n", false},
+      {"       1     -.50000000      -1.25000000      0.00000000\n", false},
+      {"       1      5.0000e+00     -1.25000000      0.00000000\n", false},
+      {"       1             inf     -1.25000000      0.00000000\n", false},
+      {"       1      0.50000000     -1.25000000\n", false},                  // three fields
+      {"       1      0.50000000     -1.2500", false},                        // cut short
+      {"\t      1      0.50000000     -1.25000000      0.00000000\n", false},
+      {"     1 2      0.50000000     -1.25000000      0.00000000\n", false},
+      {"        \n", false},
+      {"", false},
+      {"       -      0.50000000     -1.25000000      0.00000000\n", false},
+      {"       1      0.5 000000     -1.25000000      0.00000000\n", false},
+      {"       1    12 4.50000000     -1.25000000      0.00000000\n", false},
+  };
+  for (const Case& c : cases) {
+    int n = 7;
+    double v[3] = {7.0, 7.0, 7.0};
+    const bool read = fixedrecord::readNode(c.text, n, v);
+    EXPECT_EQ(read, c.read) << c.text;
+    if (read) {
+      int wn = 0;
+      double w[3];
+      ASSERT_TRUE(libraryNode(c.text, wn, w)) << c.text;
+      EXPECT_EQ(n, wn) << c.text;
+      for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameBits(v[k], w[k])) << c.text;
+    } else {
+      EXPECT_EQ(n, 7) << c.text;  // nothing stored
+      for (double x : v) EXPECT_EQ(x, 7.0) << c.text;
+    }
+  }
+}
+
+TEST(FixedRecord, ShellAndThicknessSpellingsLeftToTheGeneralReader) {
+  struct Case {
+    const char* text;
+    bool shell;  // else a thickness line
+    bool read;
+  } cases[] = {
+      {"       1       2       3       4       5\n", true, false},  // five fields
+      {"       1       2       3       4       5       67\n", true, false},  // a digit beyond
+      {"       1       2       3       4       5      6.\n", true, false},
+      {"       1       2       3       4       5 1234567\r\n", true, true},
+      {"       1       2       3       4       5 1234567\t", true, false},
+      {"       1       2       3       4       512345678\n", true, false},
+      {"      0.32750000      0.32750000      0.32750000\n", false, false},
+      {"      0.32750000      0.32750000      0.32750000      0.3275000\n", false, false},
+      {"      0.32750000     -0.32750000      1.00000001    500.00000000\n", false, true},
+  };
+  for (const Case& c : cases) {
+    int v[6] = {0, 0, 0, 0, 0, 0}, w[6] = {0, 0, 0, 0, 0, 0};
+    double t[4] = {0, 0, 0, 0}, u[4] = {0, 0, 0, 0};
+    const bool read = c.shell ? fixedrecord::readShell(c.text, v) : fixedrecord::readThickness(c.text, t);
+    EXPECT_EQ(read, c.read) << c.text;
+    if (!read) continue;
+    if (c.shell) {
+      ASSERT_EQ(std::sscanf(c.text, "%d%d%d%d%d%d", &w[0], &w[1], &w[2], &w[3], &w[4], &w[5]), 6);
+    } else {
+      ASSERT_EQ(std::sscanf(c.text, "%lf%lf%lf%lf", &u[0], &u[1], &u[2], &u[3]), 4);
+    }
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(v[k], w[k]) << c.text;
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(sameBits(t[k], u[k])) << c.text;
+  }
+}
+
+}  // namespace
