@@ -188,6 +188,6 @@ int main(int argc, char** argv) {
     return maps::pictureTooLarge;
   }
   const maps::Picture picture =
-      drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic);
+      drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic, s.modelUnit);
   return writeResults(s, picture, c, model.figures, film.figures, modelField, carried);
 }

@@ -259,10 +259,22 @@ TEST_F(PressmatchRun, PictureHasThreePanelsOfTheModelsGrid) {
   const int scale = 16;  // the most pixels a bin
   EXPECT_GT(png.width, 3 * kModel * scale);
   EXPECT_GT(png.height, kModel * scale);
-  // Below the title strip and the border, the top left bin of each panel
-  // is outside the disc: grey. The model's bin at the disc centre is not.
+  // Below the title strip (a border of 10, a line of 14, a gap of 4) and
+  // the panel's border, the top left bin of each panel is outside the disc:
+  // grey. The model's bin at the disc centre is not.
   const maps::Rgb grey{150, 150, 150};
-  const int top = 22 + 10;
+  const int top = 28 + 10;
+  // The titles stand whole in their strip, rows 10 to 23: ink in the upper
+  // and in the lower half of the line (a title drawn into the panel's border
+  // loses its lower half), none in the border above.
+  int ink[3] = {0, 0, 0};
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < png.width; ++x)
+      ink[y < 10 ? 0 : y < 17 ? 1 : 2] += png.at(x, y) != maps::kBackground;
+  }
+  EXPECT_EQ(ink[0], 0);
+  EXPECT_GT(ink[1], 0);
+  EXPECT_GT(ink[2], 0);
   EXPECT_EQ(png.at(10 + 1, top + 1), grey);
   EXPECT_NE(png.at(10 + 8 * scale, top + 8 * scale), grey);
   // Along the top row of bins, two grey runs a panel: the disc touches the
