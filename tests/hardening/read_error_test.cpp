@@ -179,6 +179,11 @@ std::vector<Traced> tracedRuns() {
                {{"film.raw", sample("raw/film.raw")}}, "film.raw",
                "\nPrinting Nodes to grid (appending)...\n", "out.k", "*END\n"});
 #endif
+#ifdef FILMSCAN_EXE
+  // A 16-bit RGB TIFF of some twenty kilobytes: libtiff reads it in pieces.
+  t.push_back({"filmscan", FILMSCAN_EXE, {"scan.tif", "-channel", "green", "-o", "film.raw"},
+               {{"scan.tif", sample("scan/film.tif")}}, "scan.tif", "raw written to file"});
+#endif
 #ifdef DOMEFLAT_EXE
   const std::vector<std::pair<std::string, std::string>> decks{
       {"mesh.k", padded(sample("hemisphere/mesh.k"), "*NODE")},

@@ -234,6 +234,18 @@ TEST_F(PressmatchRun, SameInputsGiveTheSameBytes) {
   EXPECT_EQ(dir.read("a.png"), dir.read("b.png"));
 }
 
+// The figures live on standard output: lost there, the run failed, though
+// its files were written.
+TEST_F(PressmatchRun, FullStandardOutputEndsMinus15) {
+  const RunResult r = testsupport::run(
+      "/bin/sh",
+      {"-c", "exec \"$0\" model.k film.k -pixel 0.5 mm -filmpixel 0.25 mm -align none > /dev/full",
+       PRESSMATCH_EXE},
+      dir.path());
+  EXPECT_EQ(r.status, -15);
+  EXPECT_EQ(r.err, "Failure writing file standard output\n");
+}
+
 TEST_F(PressmatchRun, CsvHasOneRowPerBinAndEmptyFieldsOutside) {
   ASSERT_EQ(match({"-align", "none", "-csv", "bins.csv"}).status, 0);
   const std::vector<std::string> rows = linesOf(dir.read("bins.csv"));
