@@ -222,10 +222,8 @@ Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& 
   printGrid(grid, s.unit, m.disc);
 
   std::printf("\nComputing figures ...\n");
-  const double threshold = s.thresholdGiven ? s.threshold : m.disc ? kDiscFloor : kFilmZero;
-  const char* origin = s.thresholdGiven ? "-threshold"
-                       : m.disc ? "default for a disc deck: the floor of empty bins"
-                                : "default for a film deck: a white pixel under the default calibration";
+  const double threshold = s.thresholdGiven ? s.threshold : defaultThreshold(m.disc);
+  const char* origin = s.thresholdGiven ? "-threshold" : defaultThresholdOrigin(m.disc);
   status = computeFigures(grid, threshold, s.unit.length, m.deck, path, m.figures);
   if (status != ok) return status;
   m.geometry = geometryOf(grid);

@@ -51,11 +51,8 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
   maps::printGrid(map.grid, unit, disc);
 
   std::printf("\nComputing figures ...\n");
-  map.threshold = thresholdGiven ? threshold : disc ? maps::kDiscFloor : maps::kFilmZero;
-  const char* origin = thresholdGiven ? option
-                       : disc
-                           ? "default for a disc deck: the floor of empty bins"
-                           : "default for a film deck: a white pixel under the default calibration";
+  map.threshold = thresholdGiven ? threshold : maps::defaultThreshold(disc);
+  const char* origin = thresholdGiven ? option : maps::defaultThresholdOrigin(disc);
   status = maps::computeFigures(map.grid, map.threshold, unit.length, number, path, map.figures);
   if (status != maps::ok) return status;
   maps::printFigures(map.figures, map.grid, unit, origin);

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   int deck = 0;
   const maps::Status status = maps::loadGrid(in.get(), argv[1], 0, disc, deck);
   if (status != maps::ok) return status;
-  const double threshold = maps::isDiscDeck(disc) ? maps::kDiscFloor : maps::kFilmZero;
+  const double threshold = maps::defaultThreshold(maps::isDiscDeck(disc));
 
   std::printf("\nExposing the film ...\n");
   const filmsynth::FilmRaster raster = filmsynth::exposeFilm(disc, threshold, spec);
