@@ -43,10 +43,18 @@ bool AtomicFile::open(const std::string& path, std::string* clash) {
   buffer.push_back('\0');
   const int fd = mkstemp(buffer.data());
   if (fd < 0) return false;
-  // mkstemp gives 0600; the finished file gets what an ordinary create gives.
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0 || (stream_ = fdopen(fd, "wb")) == nullptr) {
+  // mkstemp gives 0600; the finished file gets what an ordinary create
+  // gives, or keeps the mode of the file it replaces.
+  mode_t mode = 0;
+  struct stat earlier {};
+  if (stat(target.c_str(), &earlier) == 0) {
+    mode = earlier.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd, mode) != 0 || (stream_ = fdopen(fd, "wb")) == nullptr) {
     close(fd);
     unlink(buffer.data());
     return false;
@@ -84,6 +92,21 @@ void AtomicFile::discard() {
     unlink(temp_.c_str());
     temp_.clear();
   }
+}
+
+bool openOrSay(AtomicFile& file, const char* path) {
+  std::string clash;
+  if (file.open(path, &clash)) return true;
+  if (!clash.empty())
+    std::printf("Output file %s is the same file as the input %s\n", path, clash.c_str());
+  std::printf("Failure opening file %s\n", path);
+  return false;
+}
+
+bool commitOrSay(AtomicFile& file, const char* path) {
+  if (file.commit()) return true;
+  std::printf("Failure writing file %s\n", path);
+  return false;
 }
 
 }  // namespace frame

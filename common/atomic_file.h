@@ -18,7 +18,9 @@ class AtomicFile {
   ~AtomicFile();
 
   // Creates the temporary file beside `path` (same folder, a name starting
-  // with ".", mode 0666 less the umask). A symbolic link is followed: the
+  // with ".", mode 0666 less the umask, or the mode of the file it is to
+  // replace, so that a file made read-only for others stays so). A symbolic
+  // link is followed: the
   // file it names is replaced and the link stays. A target that exists and
   // is no regular file (a device, a pipe) cannot be replaced: it is opened
   // and written in place. False when the target is one of the
@@ -42,5 +44,13 @@ class AtomicFile {
   std::string temp_;
   bool inPlace_ = false;  // written straight into a target that is no regular file
 };
+
+// file.open(path), telling the user why it failed: "Output file %s is the
+// same file as the input %s\n" when it names an input, then "Failure opening
+// file %s\n". False on failure.
+bool openOrSay(AtomicFile& file, const char* path);
+
+// file.commit(), printing "Failure writing file %s\n" when it fails.
+bool commitOrSay(AtomicFile& file, const char* path);
 
 }  // namespace frame

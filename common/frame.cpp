@@ -163,11 +163,13 @@ const char* OptionFile::close() {
   return failedName;
 }
 
+void reportReadFailure(const char* path) {
+  readFailureReported = true;
+  std::printf("Failure reading file %s\n", path);
+}
+
 int failReading(const char* path) {
-  if (!readFailureReported) {
-    readFailureReported = true;
-    std::printf("Failure reading file %s\n", path);
-  }
+  if (!readFailureReported) reportReadFailure(path);
   return kReadFailure;
 }
 

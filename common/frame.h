@@ -102,6 +102,11 @@ int checkInputs(int status);
 // %s\n" with `path` (once per run) and gives kReadFailure.
 int failReading(const char* path);
 
+// For a stage that reports its own read failure: prints "Failure reading
+// file %s\n" with `path` each time it is called; checkInputs and failReading
+// then add no line of their own.
+void reportReadFailure(const char* path);
+
 // Closes the run's output: the read check above first, then out.close().
 // When an output failed, prints "Failure writing file %s\n" with its name
 // and turns a status 0 into kWriteFailure; after a stage failure (status not

@@ -48,7 +48,10 @@ Status allocatePixels(Image& image, const char* name);
 // pixel's value through `channel` (see convertRow). The kind is told by the
 // file's first bytes, not its name. A failure prints one line naming `name`
 // and the library's reason and returns its status; libtiff's and libpng's
-// warnings are dropped. `in` stays open and owned by the caller.
+// warnings are dropped. A read error of the stream (no end of the file)
+// prints "Failure reading file %s\n" through the frame and gives
+// readFailure, also when libtiff got past it. `in` (on which nothing was
+// done yet: it is made unbuffered) stays open and owned by the caller.
 Status readImage(FILE* in, const char* name, Channel channel, Image& image);
 Status readTiff(FILE* in, const char* name, Channel channel, Image& image);
 Status readPng(FILE* in, const char* name, Channel channel, Image& image);

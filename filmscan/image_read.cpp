@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "frame.h"
 #include "image.h"
 
 namespace filmscan {
@@ -40,8 +41,14 @@ Status allocatePixels(Image& image, const char* name) {
 }
 
 Status readImage(FILE* in, const char* name, Channel channel, Image& image) {
+  // Unbuffered, every read the libraries ask for is one read of the file and
+  // its error reaches them: a buffered stream fills its buffer ahead while
+  // seeking, and a failure there is passed over in silence.
+  std::setvbuf(in, nullptr, _IONBF, 0);
   unsigned char head[8] = {};
   const std::size_t got = std::fread(head, 1, sizeof head, in);
+  // Looked at before the rewind, which clears the stream's error flag.
+  if (std::ferror(in) != 0) return static_cast<Status>(frame::failReading(name));
   std::rewind(in);
   static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (got == sizeof head && std::memcmp(head, kPng, sizeof kPng) == 0)
@@ -49,10 +56,6 @@ Status readImage(FILE* in, const char* name, Channel channel, Image& image) {
   const bool little = head[0] == 'I' && head[1] == 'I' && head[3] == 0 && (head[2] == 42 || head[2] == 43);
   const bool big = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
   if (got >= 4 && (little || big)) return readTiff(in, name, channel, image);
-  if (std::ferror(in)) {
-    std::printf("Failure reading file %s: check the disk and read it again\n", name);
-    return unreadableImage;
-  }
   std::printf("File %s is neither a TIFF nor a PNG image: save the scan as TIFF or PNG\n", name);
   return unreadableImage;
 }

@@ -177,11 +177,8 @@ Status calibrate(const Settings& s, const Image& image, Fit& fit) {
   return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::printf("\n");
-  if (argc < 2) printUsage();
+// The stages of a run; main adds the check of the inputs and of standard output.
+int run(int argc, char** argv) {
   frame::FileGuard inGuard;
   inGuard.set(frame::openOrExit(argv[1], "rb"));
   const Settings s = readOptions(argc, argv);
@@ -189,7 +186,8 @@ int main(int argc, char** argv) {
 
   std::printf("\nReading image ...\n");
   Image image;
-  Status status = readImage(inGuard.get(), s.input, s.channel, image);
+  // A read error ends the run here, before anything says the image was read.
+  int status = frame::checkInputs(readImage(inGuard.get(), s.input, s.channel, image));
   if (status != ok) return status;
   const PixelSize size = pixelSize(image.resolution);
   printImage(image, s.channel, size);
@@ -207,7 +205,7 @@ int main(int argc, char** argv) {
   if (!s.output.empty()) {
     std::printf("\nWriting raw ...\n");
     const std::vector<std::uint8_t> bytes = cropBytes(image, kept);
-    status = writeRaw(s.output, s.input, bytes);
+    status = writeRaw(s.output, bytes);
     if (status != ok) return status;
     printRaw(image, kept, bytes, s.output);
     printPaste(s.output, kept, size);
@@ -216,4 +214,12 @@ int main(int argc, char** argv) {
   }
   if (!s.patches.empty()) printCalibrationPaste(fit, s.output, kept);
   return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::printf("\n");
+  if (argc < 2) printUsage();
+  return frame::finish(run(argc, argv));
 }

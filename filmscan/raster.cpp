@@ -1,12 +1,10 @@
 #include "raster.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 
-#include "frame.h"
+#include "atomic_file.h"
 
 namespace filmscan {
 
@@ -47,73 +45,29 @@ Status openFailed(const std::string& path) {
   return openFailure;
 }
 
-Status writeFailed(const std::string& path) {
-  std::printf("Failure writing file %s: check the space left on its disk and run again\n",
-              path.c_str());
-  return writeFailure;
-}
-
-bool writeAll(FILE* out, const std::vector<std::uint8_t>& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && frame::flushedOk(out);
-}
-
-// Not a regular file: /dev/null, a pipe, a terminal. Renaming over it would
-// replace the device, so it is written as it stands.
-Status writeDirect(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return openFailed(path);
-  const bool written = writeAll(out, bytes);
-  if (std::fclose(out) != 0 || !written) return writeFailed(path);
-  return ok;
-}
-
 }  // namespace
 
-Status writeRaw(const std::string& path, const char* input, const std::vector<std::uint8_t>& bytes) {
+Status writeRaw(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   struct stat target {};
-  const bool exists = stat(path.c_str(), &target) == 0;
-  struct stat source {};
-  if (exists && stat(input, &source) == 0 && S_ISREG(target.st_mode) &&
-      source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
-    std::printf("Output file %s is the same file as the input %s: name another with -o\n",
-                path.c_str(), input);
-    return openFailed(path);
-  }
-  if (exists && S_ISDIR(target.st_mode)) {
+  if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
     std::printf("Output %s is a folder: name a file with -o\n", path.c_str());
     return openFailed(path);
   }
-  if (exists && !S_ISREG(target.st_mode)) return writeDirect(path, bytes);
-
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    std::printf("Cannot create a file beside %s: check that its folder exists and is writable\n",
+  frame::AtomicFile out;
+  std::string clash;
+  if (!out.open(path, &clash)) {
+    if (!clash.empty())
+      std::printf("Output file %s is the same file as the input %s: name another with -o\n",
+                  path.c_str(), clash.c_str());
+    else
+      std::printf("Cannot create a file beside %s: check that its folder exists and is writable\n",
+                  path.c_str());
+    return openFailed(path);
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size() || !out.commit()) {
+    std::printf("Failure writing file %s: check the space left on its disk and run again\n",
                 path.c_str());
-    return openFailed(path);
-  }
-  // mkstemp makes the file private; the raw gets the mode a new file gets,
-  // or keeps the mode of the file it replaces.
-  mode_t mode = 0;
-  if (exists) {
-    mode = target.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  FILE* out = fdopen(fd, "wb");
-  if (out == nullptr) {
-    close(fd);
-    unlink(temporary.c_str());
-    return openFailed(path);
-  }
-  const bool written = writeAll(out, bytes);
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return writeFailed(path);
+    return writeFailure;
   }
   return ok;
 }

@@ -33,12 +33,11 @@ std::vector<std::uint8_t> cropBytes(const Image& image, const Rect& r);
 // last '.' after the last '/') replaced by ".raw", or ".raw" appended.
 std::string rawNameFor(const std::string& input);
 
-// Writes `bytes` to `path` so that the file is either the whole new raw or
-// what it was before: into a temporary file of the same folder, renamed
-// over `path` only once written and closed. A device or pipe (not a regular
-// file) is written directly. Refuses a path that is the input (same device
-// and inode) or a folder. Prints one line on failure and returns
-// openFailure or writeFailure.
-Status writeRaw(const std::string& path, const char* input, const std::vector<std::uint8_t>& bytes);
+// Writes `bytes` to `path` through frame::AtomicFile, so that the file is
+// either the whole new raw or what it was before (a device or pipe is
+// written in place). Refuses a folder and one of the program's inputs by
+// any path. Prints one line on failure and returns openFailure or
+// writeFailure.
+Status writeRaw(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace filmscan

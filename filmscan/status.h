@@ -1,5 +1,6 @@
 // The exit statuses of filmscan. Every stage that can fail prints its own
-// line and hands back one of these; main returns it unchanged.
+// line and hands back one of these; main returns it through frame::finish,
+// which also turns a standard output that could not be written into -15.
 #pragma once
 
 namespace filmscan {
@@ -13,6 +14,7 @@ enum Status : int {
   noFit = -6,            // the calibration patches cannot be fitted
   openFailure = -13,     // a file cannot be opened or created
   writeFailure = -15,    // the raw did not reach its file
+  readFailure = -16,     // a read error on the image (frame::kReadFailure)
 };
 
 }  // namespace filmscan

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame.h"
 #include "image.h"
 
 namespace filmscan {
@@ -34,21 +35,30 @@ void onError(const char* module, const char* format, va_list args) {
 void onWarning(const char*, const char*, va_list) {}
 
 // libtiff reads through the caller's stream (a file or, in the fuzz
-// target, memory), so the frame keeps owning it.
+// target, memory), so the frame keeps owning it. A read error is noted here:
+// libtiff seeks and reads again after a short read and may then succeed, and
+// the stream's own error flag does not outlive that.
+struct Source {
+  FILE* file;
+  bool failed = false;
+};
+
 tmsize_t readProc(thandle_t h, void* buffer, tmsize_t size) {
-  return static_cast<tmsize_t>(
-      std::fread(buffer, 1, static_cast<std::size_t>(size), static_cast<FILE*>(h)));
+  Source& s = *static_cast<Source*>(h);
+  const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(size), s.file);
+  if (got < static_cast<std::size_t>(size) && std::ferror(s.file) != 0) s.failed = true;
+  return static_cast<tmsize_t>(got);
 }
 tmsize_t writeProc(thandle_t, void*, tmsize_t) { return -1; }
 toff_t seekProc(thandle_t h, toff_t offset, int whence) {
-  FILE* f = static_cast<FILE*>(h);
+  FILE* f = static_cast<Source*>(h)->file;
   if (offset > static_cast<toff_t>(INT64_MAX) || fseeko(f, static_cast<off_t>(offset), whence) != 0)
     return static_cast<toff_t>(-1);
   return static_cast<toff_t>(ftello(f));
 }
 int closeProc(thandle_t) { return 0; }
 toff_t sizeProc(thandle_t h) {
-  FILE* f = static_cast<FILE*>(h);
+  FILE* f = static_cast<Source*>(h)->file;
   const off_t at = ftello(f);
   if (fseeko(f, 0, SEEK_END) != 0) return 0;
   const off_t size = ftello(f);
@@ -281,13 +291,11 @@ Resolution resolutionOf(TIFF* tif) {
   return r;
 }
 
-}  // namespace
-
-Status readTiff(FILE* in, const char* name, Channel channel, Image& image) {
+Status decodeTiff(Source& in, const char* name, Channel channel, Image& image) {
   TIFFSetErrorHandler(onError);
   TIFFSetWarningHandler(onWarning);
   firstError().clear();
-  TIFF* tif = TIFFClientOpen(name, "rm", in, readProc, writeProc, seekProc, closeProc, sizeProc,
+  TIFF* tif = TIFFClientOpen(name, "rm", &in, readProc, writeProc, seekProc, closeProc, sizeProc,
                              mapProc, unmapProc);
   if (tif == nullptr) return libraryFailure(name);
   TiffGuard guard(tif);
@@ -395,6 +403,15 @@ Status readTiff(FILE* in, const char* name, Channel channel, Image& image) {
                image.value.data() + static_cast<std::size_t>(r) * width);
   }
   return ok;
+}
+
+}  // namespace
+
+Status readTiff(FILE* in, const char* name, Channel channel, Image& image) {
+  Source source{in};
+  const Status status = decodeTiff(source, name, channel, image);
+  if (source.failed) return static_cast<Status>(frame::failReading(name));
+  return status;
 }
 
 }  // namespace filmscan

@@ -2,6 +2,7 @@
 
 #include "deck.h"
 #include "deckparse.h"
+#include "frame.h"
 
 namespace maps {
 
@@ -20,7 +21,7 @@ std::vector<DeckSpan> findDecks(FILE* in) {
 
 Status readFailureOf(FILE* in, const char* path) {
   if (std::ferror(in) == 0) return ok;
-  std::printf("Failure reading file %s\n", path);
+  frame::reportReadFailure(path);
   return readFailure;
 }
 

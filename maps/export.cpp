@@ -1,102 +1,57 @@
 #include "export.h"
 
-#include <cstring>
+#include <limits>
+
+#include "jsonwrite.h"
 
 namespace maps {
 namespace {
 
-void putString(FILE* out, const char* text) {
-  std::fputc('"', out);
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    if (*p == '"' || *p == '\\') std::fprintf(out, "\\%c", *p);
-    else if (*p < 0x20) std::fprintf(out, "\\u%04x", *p);
-    else std::fputc(*p, out);
-  }
-  std::fputc('"', out);
+void place(JsonWriter& json, const char* key, double v, double x, double y) {
+  json.beginObject(key);
+  json.number("value", v);
+  json.number("x", x);
+  json.number("y", y);
+  json.endObject();
 }
 
-void putName(FILE* out, const char* name, bool& first) {
-  std::fputs(first ? "" : ", ", out);
-  first = false;
-  putString(out, name);
-  std::fputs(": ", out);
-}
-
-void putNumber(FILE* out, const char* name, double v, bool& first) {
-  putName(out, name, first);
-  std::fprintf(out, "%.17g", v);
-}
-
-void putCount(FILE* out, const char* name, int v, bool& first) {
-  putName(out, name, first);
-  std::fprintf(out, "%d", v);
-}
-
-void putPlace(FILE* out, const char* name, double v, double x, double y, bool& first) {
-  putName(out, name, first);
-  bool inner = true;
-  std::fputc('{', out);
-  putNumber(out, "value", v, inner);
-  putNumber(out, "x", x, inner);
-  putNumber(out, "y", y, inner);
-  std::fputc('}', out);
-}
-
-// The members of one deck's object, behind `first`.
-void putDeck(FILE* out, const MapFigures& m, const LengthUnit& u, const char* pressureUnit,
-             bool& first) {
+// The members of one deck's object.
+void deckMembers(JsonWriter& json, const MapFigures& m, const LengthUnit& u,
+                 const char* pressureUnit) {
   const Geometry& g = m.geometry;
   const Figures& f = m.figures;
-  putName(out, "input file", first);
-  putString(out, m.path);
-  putCount(out, "deck", m.deck, first);
-  putName(out, "grid", first);
-  {
-    bool inner = true;
-    std::fputc('{', out);
-    putCount(out, "columns", g.nx, inner);
-    putCount(out, "rows", g.ny, inner);
-    putNumber(out, "spacing x", g.dx * u.length, inner);
-    putNumber(out, "spacing y", g.dy * u.length, inner);
-    std::fputc('}', out);
-  }
-  putName(out, "length unit", first);
-  putString(out, u.name);
-  putNumber(out, "x from", g.x0 * u.length, first);
-  putNumber(out, "x to", (g.x0 + (g.nx - 1) * g.dx) * u.length, first);
-  putNumber(out, "y from", g.y0 * u.length, first);
-  putNumber(out, "y to", (g.y0 + (g.ny - 1) * g.dy) * u.length, first);
-  putName(out, "nodes", first);
-  {
-    bool inner = true;
-    std::fputc('{', out);
-    putCount(out, "with a pressure", f.withPressure, inner);
-    putCount(out, "outside the disc", f.outside, inner);
-    putCount(out, "in no shell", f.withoutValue, inner);
-    std::fputc('}', out);
-  }
-  putName(out, "kind", first);
-  putString(out, m.disc ? "disc deck" : "film deck");
-  if (pressureUnit != nullptr) {
-    putName(out, "pressure unit", first);
-    putString(out, pressureUnit);
-  }
-  putName(out, "pressure range", first);
-  {
-    bool inner = true;
-    std::fputc('{', out);
-    putNumber(out, "low", f.low, inner);
-    putNumber(out, "high", f.high, inner);
-    std::fputc('}', out);
-  }
-  putPlace(out, "peak pressure", f.high, f.peakX, f.peakY, first);
-  putNumber(out, "contact threshold", f.threshold, first);
-  putNumber(out, "contact area", f.contactArea, first);
-  putCount(out, "contact nodes", f.contactCells, first);
-  if (m.onSphere) putNumber(out, "contact area on the sphere", m.sphereArea, first);
-  putName(out, "mean contact pressure", first);
-  if (f.contactCells > 0) std::fprintf(out, "%.17g", f.meanContact);
-  else std::fputs("null", out);
+  json.text("input file", m.path);
+  json.integer("deck", m.deck);
+  json.beginObject("grid");
+  json.integer("columns", g.nx);
+  json.integer("rows", g.ny);
+  json.number("spacing x", g.dx * u.length);
+  json.number("spacing y", g.dy * u.length);
+  json.endObject();
+  json.text("length unit", u.name);
+  json.number("x from", g.x0 * u.length);
+  json.number("x to", (g.x0 + (g.nx - 1) * g.dx) * u.length);
+  json.number("y from", g.y0 * u.length);
+  json.number("y to", (g.y0 + (g.ny - 1) * g.dy) * u.length);
+  json.beginObject("nodes");
+  json.integer("with a pressure", f.withPressure);
+  json.integer("outside the disc", f.outside);
+  json.integer("in no shell", f.withoutValue);
+  json.endObject();
+  json.text("kind", m.disc ? "disc deck" : "film deck");
+  if (pressureUnit != nullptr) json.text("pressure unit", pressureUnit);
+  json.beginObject("pressure range");
+  json.number("low", f.low);
+  json.number("high", f.high);
+  json.endObject();
+  place(json, "peak pressure", f.high, f.peakX, f.peakY);
+  json.number("contact threshold", f.threshold);
+  json.number("contact area", f.contactArea);
+  json.integer("contact nodes", f.contactCells);
+  if (m.onSphere) json.number("contact area on the sphere", m.sphereArea);
+  // No contact, no mean: null.
+  json.number("mean contact pressure",
+              f.contactCells > 0 ? f.meanContact : std::numeric_limits<double>::quiet_NaN());
 }
 
 }  // namespace
@@ -117,20 +72,17 @@ std::string shortName(const char* path, int deck) {
 
 void writeJson(FILE* out, const MapFigures& a, const MapFigures* b, const Difference* d,
                const LengthUnit& u, const char* pressureUnit) {
-  bool first = true;
-  std::fputc('{', out);
-  putDeck(out, a, u, pressureUnit, first);
+  JsonWriter json(out);
+  deckMembers(json, a, u, pressureUnit);
   if (b != nullptr && d != nullptr) {
-    putName(out, "difference with file", first);
-    bool inner = true;
-    std::fputc('{', out);
-    putDeck(out, *b, u, pressureUnit, inner);
-    std::fputc('}', out);
-    putCount(out, "compared", d->compared, first);
-    putPlace(out, "largest difference", d->largest, d->largestX, d->largestY, first);
-    putNumber(out, "root-mean-square difference", d->rms, first);
+    json.beginObject("difference with file");
+    deckMembers(json, *b, u, pressureUnit);
+    json.endObject();
+    json.integer("compared", d->compared);
+    place(json, "largest difference", d->largest, d->largestX, d->largestY);
+    json.number("root-mean-square difference", d->rms);
   }
-  std::fputs("}\n", out);
+  json.finish();
 }
 
 void writeCsv(FILE* out, const Grid& g, const LengthUnit& u) {

@@ -36,8 +36,9 @@ std::string shortName(const char* path, int deck);
 
 // The figures of `a` (and with a difference, those of `b` under "difference
 // with file" and the difference's) as one JSON object whose names are those
-// of the printed lines; numbers in full precision ("%.17g"). Lengths carry
-// `unit`; `pressureUnit` may be null.
+// of the printed lines, through JsonWriter (numbers in full precision, null
+// for a figure that is no number). Lengths carry `unit`; `pressureUnit` may
+// be null.
 void writeJson(FILE* out, const MapFigures& a, const MapFigures* b, const Difference* d,
                const LengthUnit& unit, const char* pressureUnit);
 

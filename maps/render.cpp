@@ -152,13 +152,27 @@ Layout layoutOf(const Grid& grid, const Style& s) {
   l.barH = std::max(2, l.mapY + l.mapH - 1 - kTextHeight / 2 - l.barY);
   l.tickX = l.barX + l.barW + 1;
   l.labelX = l.tickX + kTickLength + kLabelGap;
-  l.ticks = ticksOf(s.low, s.high);
+  const auto rowOf = [&](double v) {
+    const double t = std::clamp(positionIn(v, s.low, s.high), 0.0, 1.0);
+    return l.barY + static_cast<int>(std::lround((1.0 - t) * (l.barH - 1)));
+  };
+  const std::vector<double> round = ticksOf(s.low, s.high);
+  if (s.labelEnds && s.high > s.low) {
+    const int bottom = rowOf(s.low), top = rowOf(s.high);
+    l.ticks.push_back(s.low);
+    for (double v : round) {
+      const int y = rowOf(v);
+      if (bottom - y >= kTextHeight + kLineGap && y - top >= kTextHeight + kLineGap) l.ticks.push_back(v);
+    }
+    l.ticks.push_back(s.high);
+  } else {
+    l.ticks = round;
+  }
   int labelW = 0;
   for (double v : l.ticks) {
     l.tickLabels.push_back(labelOf(v));
     labelW = std::max(labelW, textWidth(l.tickLabels.back().c_str(), kLabelSize));
-    const double t = std::clamp(positionIn(v, s.low, s.high), 0.0, 1.0);
-    l.tickY.push_back(l.barY + static_cast<int>(std::lround((1.0 - t) * (l.barH - 1))));
+    l.tickY.push_back(rowOf(v));
   }
 
   // The scale bar under the map's left end, a round length in the unit.

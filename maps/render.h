@@ -32,6 +32,9 @@ struct Style {
   LengthUnit length;             // the unit of the scale bar
   const Grid* contourOf = nullptr;  // draw the boundary of its contact, when given
   double threshold = 0.0;           // contact is a pressure above it
+  // Label the bar's two ends with low and high themselves; a round tick too
+  // near an end for its label to stand apart gives way to the end's.
+  bool labelEnds = false;
 };
 
 // The label size, in font pixels per glyph pixel.

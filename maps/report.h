@@ -12,6 +12,15 @@ namespace maps {
 constexpr double kDiscFloor = 1e-6;
 constexpr double kFilmZero = 0.3275;
 
+// The contact threshold of a map for which none is given: kDiscFloor for a
+// disc deck, kFilmZero for a film deck; and the words that say where it
+// came from, for the figures' threshold line.
+constexpr double defaultThreshold(bool disc) { return disc ? kDiscFloor : kFilmZero; }
+constexpr const char* defaultThresholdOrigin(bool disc) {
+  return disc ? "default for a disc deck: the floor of empty bins"
+              : "default for a film deck: a white pixel under the default calibration";
+}
+
 // How lengths are shown: each grid length times `length`, followed by `name`.
 struct LengthUnit {
   double length = 1.0;

@@ -222,10 +222,8 @@ Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& 
   printGrid(grid, s.unit, m.disc);
 
   std::printf("\nComputing figures ...\n");
-  const double threshold = s.thresholdGiven ? s.threshold : m.disc ? kDiscFloor : kFilmZero;
-  const char* origin = s.thresholdGiven ? "-threshold"
-                       : m.disc ? "default for a disc deck: the floor of empty bins"
-                                : "default for a film deck: a white pixel under the default calibration";
+  const double threshold = s.thresholdGiven ? s.threshold : defaultThreshold(m.disc);
+  const char* origin = s.thresholdGiven ? "-threshold" : defaultThresholdOrigin(m.disc);
   status = computeFigures(grid, threshold, s.unit.length, m.deck, path, m.figures);
   if (status != ok) return status;
   m.geometry = geometryOf(grid);
@@ -273,22 +271,6 @@ std::string titleOf(const MapFigures& a, const MapFigures* b) {
   return "difference\n" + shortName(a.path, a.deck) + "\n\u2212 " + shortName(b->path, b->deck);
 }
 
-// Opens the temporary file of `path`; false after printing why.
-bool openOutput(frame::AtomicFile& file, const char* path) {
-  std::string clash;
-  if (file.open(path, &clash)) return true;
-  if (!clash.empty())
-    std::printf("Output file %s is the same file as the input %s\n", path, clash.c_str());
-  std::printf("Failure opening file %s\n", path);
-  return false;
-}
-
-bool committed(frame::AtomicFile& file, const char* path) {
-  if (file.commit()) return true;
-  std::printf("Failure writing file %s\n", path);
-  return false;
-}
-
 // What the picture shows besides the map: the colour range, the bar's
 // title and unit, the scale bar's unit and, with -contour, the contact of
 // the first deck.
@@ -313,34 +295,27 @@ Style styleOf(const Settings& s, const Grid& shown, const Grid& first, const Map
 Status writeFiles(const Settings& s, const Picture& picture, const Grid& shown,
                   const MapFigures& a, const MapFigures* b, const Difference* d) {
   frame::AtomicFile png, json, csv;
-  if (!openOutput(png, s.output)) return openFailure;
-  if (s.json != nullptr && !openOutput(json, s.json)) return openFailure;
-  if (s.csv != nullptr && !openOutput(csv, s.csv)) return openFailure;
+  if (!frame::openOrSay(png, s.output)) return openFailure;
+  if (s.json != nullptr && !frame::openOrSay(json, s.json)) return openFailure;
+  if (s.csv != nullptr && !frame::openOrSay(csv, s.csv)) return openFailure;
   if (!writePng(png.stream(), picture)) {
     std::printf("Failure writing file %s\n", s.output);
     return writeFailure;
   }
   if (s.json != nullptr) writeJson(json.stream(), a, b, d, s.unit, s.pressureUnit);
   if (s.csv != nullptr) writeCsv(csv.stream(), shown, s.unit);
-  if (!committed(png, s.output)) return writeFailure;
+  if (!frame::commitOrSay(png, s.output)) return writeFailure;
   std::printf("picture written to file : %s (%d x %d pixels)\n", s.output, picture.width,
               picture.height);
   if (s.json != nullptr) {
-    if (!committed(json, s.json)) return writeFailure;
+    if (!frame::commitOrSay(json, s.json)) return writeFailure;
     std::printf("figures written to file : %s\n", s.json);
   }
   if (s.csv != nullptr) {
-    if (!committed(csv, s.csv)) return writeFailure;
+    if (!frame::commitOrSay(csv, s.csv)) return writeFailure;
     std::printf("nodes written to file : %s\n", s.csv);
   }
   return ok;
-}
-
-// Standard output carries the figures: a run whose figures were lost fails.
-int finish(int status) {
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
-  std::fputs("Failure writing standard output\n", stderr);
-  return status == ok ? writeFailure : status;
 }
 
 }  // namespace
@@ -363,15 +338,15 @@ int main(int argc, char** argv) {
   if (s.list) {
     const std::vector<DeckSpan> decks = findDecks(inGuard.get());
     const Status status = readFailureOf(inGuard.get(), s.input);
-    if (status != ok) return finish(status);
+    if (status != ok) return frame::finish(status);
     listDecks(decks, s.input);
-    return finish(ok);
+    return frame::finish(ok);
   }
 
   Grid grid;
   MapFigures first;
   Status status = loadMap(inGuard.get(), s.input, s.deck, s, grid, first);
-  if (status != ok) return finish(status);
+  if (status != ok) return frame::finish(status);
 
   const Grid* shown = &grid;
   Difference diff;
@@ -379,11 +354,11 @@ int main(int argc, char** argv) {
   if (s.diff != nullptr) {
     Grid other;
     status = loadMap(diffGuard.get(), s.diff, s.diffDeck, s, other, second);
-    if (status != ok) return finish(status);
+    if (status != ok) return frame::finish(status);
     std::printf("\nComparing %s with %s ...\n", s.input, s.diff);
-    if (!sameGrid(grid, s.input, other, s.diff)) return finish(differentGrids);
+    if (!sameGrid(grid, s.input, other, s.diff)) return frame::finish(differentGrids);
     status = subtract(grid, other, s.unit.length, diff);
-    if (status != ok) return finish(status);
+    if (status != ok) return frame::finish(status);
     printDifference(diff, s.unit);
     shown = &diff.grid;
   }
@@ -391,10 +366,10 @@ int main(int argc, char** argv) {
   std::printf("\nDrawing picture ...\n");
   const Style style = styleOf(s, *shown, grid, first, s.diff != nullptr ? &second : nullptr);
   status = checkPictureSize(*shown, style);
-  if (status != ok) return finish(status);
+  if (status != ok) return frame::finish(status);
   const Picture picture = drawFigure(*shown, *s.map, style);
   std::printf("colour map %s from %.6g to %.6g\n", s.map->name, style.low, style.high);
 
-  return finish(writeFiles(s, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
+  return frame::finish(writeFiles(s, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
                            s.diff != nullptr ? &diff : nullptr));
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <thread>
@@ -45,21 +44,15 @@ struct Map {
 int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit,
             const char* option, bool thresholdGiven, double threshold, Map& map) {
   int number = 0;
+  // A read error is reported by the load, as the end of the deck is not.
   maps::Status status = maps::loadGrid(in, path, wanted, map.grid, number);
-  if (std::ferror(in) != 0) {
-    std::printf("Failure reading file %s\n", path);
-    return readFailure;
-  }
   if (status != maps::ok) return status;
   const bool disc = maps::isDiscDeck(map.grid);
   maps::printGrid(map.grid, unit, disc);
 
   std::printf("\nComputing figures ...\n");
-  map.threshold = thresholdGiven ? threshold : disc ? maps::kDiscFloor : maps::kFilmZero;
-  const char* origin = thresholdGiven ? option
-                       : disc
-                           ? "default for a disc deck: the floor of empty bins"
-                           : "default for a film deck: a white pixel under the default calibration";
+  map.threshold = thresholdGiven ? threshold : maps::defaultThreshold(disc);
+  const char* origin = thresholdGiven ? option : maps::defaultThresholdOrigin(disc);
   status = maps::computeFigures(map.grid, map.threshold, unit.length, number, path, map.figures);
   if (status != maps::ok) return status;
   maps::printFigures(map.figures, map.grid, unit, origin);
@@ -71,26 +64,15 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
   return maps::ok;
 }
 
-// Opens `path` as a file that appears whole at commit, or says why not.
-bool openOutput(frame::AtomicFile& file, const char* path) {
-  std::string clash;
-  // A folder would only refuse the rename at the end, after the writing.
-  if (!std::filesystem::is_directory(path) && file.open(path, &clash)) return true;
-  if (!clash.empty())
-    std::printf("Output file %s is the same file as the input %s\n", path, clash.c_str());
-  std::printf("Failure opening file %s\n", path);
-  return false;
-}
-
 // The picture and the files asked for, each written whole before any
 // replaces an earlier one.
 int writeResults(const Settings& s, const maps::Picture& picture, const Comparison& c,
                  const maps::Figures& modelFigures, const maps::Figures& filmFigures,
                  const Field& modelField, const Carried& carried) {
   frame::AtomicFile pictureFile, jsonFile, csvFile;
-  if (!openOutput(pictureFile, s.picture)) return maps::openFailure;
-  if (s.json != nullptr && !openOutput(jsonFile, s.json)) return maps::openFailure;
-  if (s.csv != nullptr && !openOutput(csvFile, s.csv)) return maps::openFailure;
+  if (!frame::openOrSay(pictureFile, s.picture)) return maps::openFailure;
+  if (s.json != nullptr && !frame::openOrSay(jsonFile, s.json)) return maps::openFailure;
+  if (s.csv != nullptr && !frame::openOrSay(csvFile, s.csv)) return maps::openFailure;
   if (!maps::writePng(pictureFile.stream(), picture)) {
     std::printf("Failure writing file %s\n", s.picture);
     return maps::writeFailure;
@@ -103,10 +85,7 @@ int writeResults(const Settings& s, const maps::Picture& picture, const Comparis
     const char* path;
   } outputs[3] = {{&pictureFile, s.picture}, {&jsonFile, s.json}, {&csvFile, s.csv}};
   for (const auto& o : outputs) {
-    if (o.path != nullptr && !o.file->commit()) {
-      std::printf("Failure writing file %s\n", o.path);
-      return maps::writeFailure;
-    }
+    if (o.path != nullptr && !frame::commitOrSay(*o.file, o.path)) return maps::writeFailure;
   }
   std::printf("picture written to file : %s (%d x %d pixels)\n", s.picture, picture.width,
               picture.height);
@@ -120,11 +99,8 @@ int threadCount() {
   return static_cast<int>(std::clamp(n, 1u, 8u));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::printf("\n");
-  if (argc < 3) printUsage();
+// The stages of a run; main adds the check of the inputs and of standard output.
+int run(int argc, char** argv) {
   frame::FileGuard modelGuard, filmGuard;
   modelGuard.set(frame::openOrExit(argv[1], "rt"));
   filmGuard.set(frame::openOrExit(argv[2], "rt"));
@@ -188,6 +164,14 @@ int main(int argc, char** argv) {
     return maps::pictureTooLarge;
   }
   const maps::Picture picture =
-      drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic);
+      drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic, s.modelUnit);
   return writeResults(s, picture, c, model.figures, film.figures, modelField, carried);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::printf("\n");
+  if (argc < 3) printUsage();
+  return frame::finish(run(argc, argv));
 }

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "colourmap.h"
 
 namespace match {
 namespace {
 
-constexpr int kTitleSize = 2;                     // font pixels of the titles
-constexpr int kTitleHeight = 7 * kTitleSize + 8;  // the strip above the panels
+constexpr int kTitleTop = 10;  // the picture's border above the titles
+// The strip above the panels: the border, one line of labels, a gap; the
+// panels' own border follows.
+constexpr int kTitleStrip = kTitleTop + 7 * maps::kLabelSize + 4;
 
 maps::Grid withValues(const maps::Grid& grid, const Field& model,
                       const std::vector<double>& values) {
@@ -28,44 +29,65 @@ void paste(maps::Picture& into, const maps::Picture& p, int x, int y, int width)
   }
 }
 
+maps::Style styleOf(double low, double high, int scale, const maps::LengthUnit& unit,
+                    const char* barTitle) {
+  maps::Style s;
+  s.low = low;
+  s.high = high;
+  s.scale = scale;
+  s.length = unit;
+  s.title = barTitle;
+  s.labelEnds = true;
+  return s;
+}
+
 }  // namespace
 
 int panelScale(int nx, int ny) { return std::clamp(400 / std::max(nx, ny), 1, 16); }
 
-maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carried& film, int scale,
-                         bool aligned) {
-  std::vector<double> difference(model.value.size(), 0.0);
+Panels panelsOf(const Field& model, const Carried& film, int scale, bool aligned,
+                const maps::LengthUnit& unit) {
   double high = 0.0, largest = 0.0;
   for (std::size_t i = 0; i < model.value.size(); ++i) {
     if (model.valid[i] == 0) continue;
-    difference[i] = model.value[i] - film.value[i];
     high = std::max({high, model.value[i], film.value[i]});
-    largest = std::max(largest, std::fabs(difference[i]));
+    largest = std::max(largest, std::fabs(model.value[i] - film.value[i]));
   }
+  Panels p;
+  p.model = {"model", styleOf(0.0, high, scale, unit, "pressure")};
+  p.film = {aligned ? "film, aligned" : "film, as placed", p.model.style};
+  p.difference = {"model \u2212 film",
+                  styleOf(-largest, largest, scale, unit, "difference\nmodel \u2212 film")};
+  return p;
+}
+
+maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carried& film, int scale,
+                         bool aligned, const maps::LengthUnit& unit) {
+  std::vector<double> difference(model.value.size(), 0.0);
+  for (std::size_t i = 0; i < model.value.size(); ++i) {
+    if (model.valid[i] != 0) difference[i] = model.value[i] - film.value[i];
+  }
+  const Panels p = panelsOf(model, film, scale, aligned, unit);
   const maps::ColourMap& sequential = *maps::findMap("viridis");
   const maps::ColourMap& diverging = *maps::findMap("coolwarm");
-  const maps::Picture panels[3] = {
-      maps::drawMap(withValues(grid, model, model.value), sequential, 0.0, high, scale),
-      maps::drawMap(withValues(grid, model, film.value), sequential, 0.0, high, scale),
-      maps::drawMap(withValues(grid, model, difference), diverging, -largest, largest, scale)};
+  const maps::Picture pictures[3] = {
+      maps::drawFigure(withValues(grid, model, model.value), sequential, p.model.style),
+      maps::drawFigure(withValues(grid, model, film.value), sequential, p.film.style),
+      maps::drawFigure(withValues(grid, model, difference), diverging, p.difference.style)};
   // The model's panel without its bar: the film's beside it serves both.
-  maps::Style style;
-  style.low = 0.0;
-  style.high = high;
-  style.scale = scale;
-  const maps::Layout l = maps::layoutOf(grid, style);
-  const int widths[3] = {l.mapX + l.mapW, panels[1].width, panels[2].width};
-  const char* titles[3] = {"MODEL", aligned ? "FILM ALIGNED" : "FILM AS PLACED", "MODEL - FILM"};
+  const maps::Layout l = maps::layoutOf(grid, p.model.style);
+  const int widths[3] = {l.mapX + l.mapW, pictures[1].width, pictures[2].width};
+  const std::string* titles[3] = {&p.model.title, &p.film.title, &p.difference.title};
 
   maps::Picture out;
   out.width = widths[0] + widths[1] + widths[2];
-  out.height = kTitleHeight + std::max({panels[0].height, panels[1].height, panels[2].height});
+  out.height = kTitleStrip + std::max({pictures[0].height, pictures[1].height, pictures[2].height});
   out.rgb.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 3,
                  255);
   int left = 0;
   for (int k = 0; k < 3; ++k) {
-    maps::drawText(out, left + l.mapX, l.mapY, titles[k], kTitleSize, maps::kInk);
-    paste(out, panels[k], left, kTitleHeight, widths[k]);
+    paste(out, pictures[k], left, kTitleStrip, widths[k]);
+    maps::drawText(out, left + l.mapX, kTitleTop, *titles[k], maps::kLabelSize, maps::kInk);
     left += widths[k];
   }
   return out;

@@ -1,13 +1,19 @@
-// Writes the raw 8-bit scan of a synthetic pressure film laid on a model's
-// disc deck (domeflat's) by a known rotation, shift and mirror, with grain
-// and a detection limit, through rawgrid's calibration inverted: rawgrid
-// reads it back with -res <width> <height>. The same arguments give the
-// same bytes.
+// Writes the scan of a synthetic pressure film laid on a model's disc deck
+// (domeflat's) by a known rotation, shift and mirror, with grain and a
+// detection limit, through rawgrid's calibration inverted. A name ending in
+// ".tif" or ".png" gets the 16-bit RGB image a flatbed scanner writes (the
+// film's bytes in its green channel, at 25.4 / pixel dpi: the model's
+// lengths are millimetres), which filmscan turns into rawgrid's raw; any
+// other name gets that raw itself, which rawgrid reads with -res <width>
+// <height>. The same arguments give the same bytes.
 //
-// Usage: gen_film <disc.k> <out.raw> [-res <width> <height>] [-pixel <length>]
+// Usage: gen_film <disc.k> <out.tif|out.raw> [-res <width> <height>] [-pixel <length>]
 //                 [-rotate <deg>] [-shift <x> <y>] [-mirror] [-grain <p>]
 //                 [-limit <p>] [-pmap <slope> <intercept>] [-seed <n>]
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "atomic_file.h"
 #include "figures.h"
@@ -15,15 +21,18 @@
 #include "frame.h"
 #include "load.h"
 #include "report.h"
+#include "scanimage.h"
 
 namespace {
 
 [[noreturn]] void usage() {
   frame::printUsage(
-      "Writes the raw scan of a synthetic pressure film laid on a disc deck\n",
-      "Usage: gen_film [disc deck (.k)] [output file (.raw)] [OPTIONS]\n",
+      "Writes the scan of a synthetic pressure film laid on a disc deck: a 16-bit RGB image "
+      "(.tif, .png) or rawgrid's raw (any other name)\n",
+      "Usage: gen_film [disc deck (.k)] [output file (.tif, .png or .raw)] [OPTIONS]\n",
       {"  -res <width height (int)>\t= scan size in pixels; default '512 512'\n",
-       "  -pixel <length (double)>\t= model length of one pixel; default '0.1'\n",
+       "  -pixel <length (double)>\t= model length of one pixel (mm; an image records "
+       "25.4 / length dpi); default '0.1'\n",
        "  -rotate <deg (double)>\t= rotation of the film onto the model, counter-clockwise; "
        "default '0'\n",
        "  -shift <x y (double)>\t\t= shift of the film onto the model; default '0 0'\n",
@@ -32,6 +41,31 @@ namespace {
        "  -limit <p (double)>\t\t= detection limit, the top of the film's range; default 'none'\n",
        "  -pmap <slope intercept (double)>\t= rawgrid's calibration; default '0.0178 0.3097'\n",
        "  -seed <n (int)>\t\t= seed of the grain; default '1'\n"});
+}
+
+bool isImage(const std::string& path) {
+  for (const char* tail : {".tif", ".tiff", ".png"}) {
+    const std::size_t n = std::strlen(tail);
+    if (path.size() >= n && path.compare(path.size() - n, n, tail) == 0) return true;
+  }
+  return false;
+}
+
+// The bytes as the green channel of a 16-bit RGB film scan.
+int writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes,
+               const filmsynth::FilmSpec& spec) {
+  scanimage::Raster r = scanimage::blankRgb(spec.width, spec.height, 16);
+  for (std::size_t i = 0; i < bytes.size(); ++i) scanimage::putFilmPixel(r, i, bytes[i]);
+  const double dpi = 25.4 / spec.pixel;
+  std::string error;
+  if (!scanimage::writeByName(path, r, dpi, error)) {
+    std::printf("Failure writing file %s: %s\n", path.c_str(), error.c_str());
+    return -15;
+  }
+  std::printf("film scan written to file : %s (%d x %d pixels, 16-bit RGB at %.6g dpi, %.6g mm per "
+              "pixel)\n",
+              path.c_str(), spec.width, spec.height, dpi, spec.pixel);
+  return 0;
 }
 
 }  // namespace
@@ -76,7 +110,7 @@ int main(int argc, char** argv) {
   int deck = 0;
   const maps::Status status = maps::loadGrid(in.get(), argv[1], 0, disc, deck);
   if (status != maps::ok) return status;
-  const double threshold = maps::isDiscDeck(disc) ? maps::kDiscFloor : maps::kFilmZero;
+  const double threshold = maps::defaultThreshold(maps::isDiscDeck(disc));
 
   std::printf("\nExposing the film ...\n");
   const filmsynth::FilmRaster raster = filmsynth::exposeFilm(disc, threshold, spec);
@@ -85,6 +119,8 @@ int main(int argc, char** argv) {
               spec.rotationDeg, spec.shiftX, spec.shiftY,
               spec.mirrored ? "mirrored" : "not mirrored");
 
+  const std::string path = argv[2];
+  if (isImage(path)) return writeImage(path, bytes, spec);
   frame::AtomicFile out;
   if (!out.open(argv[2])) {
     std::printf("Failure opening file %s\n", argv[2]);

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,27 +51,6 @@ struct Grain {
 
 int clampByte(double v) { return v < 0.0 ? 0 : v > 255.0 ? 255 : static_cast<int>(v + 0.5); }
 
-// Pressure film darkens to red-magenta: green falls the most, blue less,
-// red hardly. Each 8-bit value is spread over 16 bits as v * 257, which
-// comes back as v through 8-bit conversion.
-void putPixel(scanimage::Raster& r, std::size_t at, int green) {
-  const int dark = 255 - green;
-  const int rgb[3] = {255 - dark / 5, green, 255 - dark * 3 / 5};
-  for (int c = 0; c < 3; ++c)
-    r.samples[at * 3 + static_cast<std::size_t>(c)] =
-        static_cast<std::uint16_t>(r.bits == 16 ? rgb[c] * 257 : rgb[c]);
-}
-
-scanimage::Raster blank(int width, int height, int bits) {
-  scanimage::Raster r;
-  r.width = width;
-  r.height = height;
-  r.channels = 3;
-  r.bits = bits;
-  r.samples.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u, 0);
-  return r;
-}
-
 bool filmFrom(const char* rawPath, int width, int height, scanimage::Raster& r) {
   FILE* in = std::fopen(rawPath, "rb");
   if (in == nullptr) return false;
@@ -80,7 +58,7 @@ bool filmFrom(const char* rawPath, int width, int height, scanimage::Raster& r) 
   const bool full = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
   std::fclose(in);
   if (!full) return false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) putPixel(r, i, bytes[i]);
+  for (std::size_t i = 0; i < bytes.size(); ++i) scanimage::putFilmPixel(r, i, bytes[i]);
   return true;
 }
 
@@ -93,15 +71,10 @@ void calibrationSheet(scanimage::Raster& r) {
         const double dx = x + 0.5 - (12.0 + kPitch * s), dy = y + 0.5 - 20.0;
         if (dx * dx + dy * dy < kRadius * kRadius) green = greenFor(kPressures[s]);
       }
-      putPixel(r, static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) +
+      scanimage::putFilmPixel(r, static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) +
                       static_cast<std::size_t>(x),
                clampByte(green + grain.next()));
     }
-}
-
-bool endsWith(const std::string& s, const char* tail) {
-  const std::size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
 }  // namespace
@@ -133,7 +106,8 @@ int main(int argc, char** argv) {
       width > 30000 || height > 30000)
     usage();
 
-  scanimage::Raster r = calibration ? blank(21 * kStains + 4, 40, bits) : blank(width, height, bits);
+  scanimage::Raster r = calibration ? scanimage::blankRgb(21 * kStains + 4, 40, bits)
+                                      : scanimage::blankRgb(width, height, bits);
   if (calibration) {
     calibrationSheet(r);
   } else if (!filmFrom(raw, width, height, r)) {
@@ -141,9 +115,7 @@ int main(int argc, char** argv) {
     return -3;
   }
   std::string error;
-  const bool written = endsWith(path, ".png") ? scanimage::writePng(path, r, dpi, error)
-                                              : scanimage::writeTiff(path, r, dpi, error);
-  if (!written) {
+  if (!scanimage::writeByName(path, r, dpi, error)) {
     std::printf("Failure writing file %s: %s\n", argv[1], error.c_str());
     return -15;
   }

@@ -166,4 +166,27 @@ bool writePng(const std::string& path, const Raster& r, double dpi, std::string&
   return error.empty();
 }
 
+bool writeByName(const std::string& path, const Raster& raster, double dpi, std::string& error) {
+  const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+  return png ? writePng(path, raster, dpi, error) : writeTiff(path, raster, dpi, error);
+}
+
+Raster blankRgb(int width, int height, int bits) {
+  Raster r;
+  r.width = width;
+  r.height = height;
+  r.channels = 3;
+  r.bits = bits;
+  r.samples.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3u, 0);
+  return r;
+}
+
+void putFilmPixel(Raster& r, std::size_t at, int green) {
+  const int dark = 255 - green;
+  const int rgb[3] = {255 - dark / 5, green, 255 - dark * 3 / 5};
+  for (int c = 0; c < 3; ++c)
+    r.samples[at * 3 + static_cast<std::size_t>(c)] =
+        static_cast<std::uint16_t>(r.bits == 16 ? rgb[c] * 257 : rgb[c]);
+}
+
 }  // namespace scanimage

@@ -25,5 +25,16 @@ struct Raster {
 // written; the libraries print nothing.
 bool writeTiff(const std::string& path, const Raster& raster, double dpi, std::string& error);
 bool writePng(const std::string& path, const Raster& raster, double dpi, std::string& error);
+// writePng for a path ending in ".png", else writeTiff.
+bool writeByName(const std::string& path, const Raster& raster, double dpi, std::string& error);
+
+// A width x height RGB raster at `bits` (8 or 16), every sample 0.
+Raster blankRgb(int width, int height, int bits);
+
+// Pressure film darkens to red-magenta: green falls the most, blue less,
+// red hardly. Puts the colour of a film pixel whose green is `green` (0 to
+// 255) at pixel `at` of an RGB raster; at 16 bits each 8-bit value v is
+// stored as v * 257, which 8-bit conversion turns back into v.
+void putFilmPixel(Raster& raster, std::size_t at, int green);
 
 }  // namespace scanimage

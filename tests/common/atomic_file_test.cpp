@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,36 @@ TEST(AtomicFile, DiscardAndDestructionKeepTheEarlierFile) {
   EXPECT_FALSE(g.commit());
   EXPECT_EQ(dir.read("a.csv"), "earlier");
   EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a.csv"});
+}
+
+// The replacing file takes the mode of the one it replaces (a raw kept from
+// others stays so); a new file gets 0666 less the umask.
+TEST(AtomicFile, ReplacedFileKeepsItsModeANewOneTheUmasks) {
+  TempDir dir;
+  const mode_t mask = umask(022);
+  struct Case {
+    const char* name;
+    bool exists;
+    mode_t before, after;
+  } cases[] = {{"kept.raw", true, 0600, 0600},
+               {"shared.raw", true, 0664, 0664},
+               {"executable.raw", true, 0750, 0750},
+               {"new.raw", false, 0, 0644}};
+  for (const Case& c : cases) {
+    if (c.exists) {
+      dir.write(c.name, "earlier");
+      ASSERT_EQ(chmod(dir.file(c.name).c_str(), c.before), 0);
+    }
+    frame::AtomicFile f;
+    ASSERT_TRUE(f.open(dir.file(c.name))) << c.name;
+    std::fputs("new", f.stream());
+    ASSERT_TRUE(f.commit()) << c.name;
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file(c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after) << c.name;
+    EXPECT_EQ(dir.read(c.name), "new");
+  }
+  umask(mask);
 }
 
 // A write past a file-size limit fails; the child reports what it saw.

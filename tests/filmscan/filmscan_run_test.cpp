@@ -386,4 +386,14 @@ TEST(Output, ThatCannotBeWrittenEndsWithItsStatus) {
   EXPECT_EQ(filesIn(dir), (std::set<std::string>{"scan.tif", "folder"}));
 }
 
+// Standard output carries the lines to paste: lost there, the run failed.
+TEST(Output, FullStandardOutputEndsMinus15) {
+  TempDir dir;
+  writeGrey(dir, "scan.tif", kSmall);
+  const RunResult r = testsupport::run(
+      "/bin/sh", {"-c", "exec \"$0\" scan.tif -o film.raw > /dev/full", FILMSCAN_EXE}, dir.path());
+  EXPECT_EQ(r.status, -15);
+  EXPECT_EQ(r.err, "Failure writing file standard output\n");
+}
+
 }  // namespace

@@ -223,6 +223,11 @@ TEST_P(PressmatchBadInput, EndsWithItsLineAndLeavesEveryFileAsItWas) {
   EXPECT_EQ(r.status, row.status) << r.out;
   EXPECT_NE(r.out.find(row.message), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
+  // The load and the run's end both look at the stream: one line all the same.
+  if (row.status == -16) {
+    const std::size_t first = r.out.find("Failure reading file");
+    EXPECT_EQ(r.out.find("Failure reading file", first + 1), std::string::npos) << r.out;
+  }
   for (const File& f : row.files) {
     if (!f.directory) {
       EXPECT_EQ(dir.read(f.name), f.content) << f.name << " changed";

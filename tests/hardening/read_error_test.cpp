@@ -105,7 +105,12 @@ TEST_P(ReadError, AtTheFirstAMiddleAndTheLastReadEndsMinus16) {
     const RunResult r = testsupport::run(strace, args, dir.path(), "", 120, traced());
     ASSERT_FALSE(r.signaled);
     EXPECT_EQ(r.status, -16) << r.out;
-    EXPECT_NE(r.out.find("Failure reading file " + t.input + "\n"), std::string::npos) << r.out;
+    const std::size_t line = r.out.find("Failure reading file " + t.input + "\n");
+    EXPECT_NE(line, std::string::npos) << r.out;
+    // Said once, though both the stage and the run's end look at the stream.
+    if (line != std::string::npos) {
+      EXPECT_EQ(r.out.find("Failure reading file", line + 1), std::string::npos) << r.out;
+    }
     EXPECT_EQ(r.out.find(t.success), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(t.failure), std::string::npos) << r.out;
     if (!t.output.empty()) {
@@ -148,6 +153,37 @@ std::string padded(const std::string& deck, const std::string& keyword) {
   return d;
 }
 
+// A map deck of 60 x 60 grid nodes one unit apart and a shell per square:
+// a pressed patch in the middle, on a disc (outside marks 500 in the corners)
+// or on a film (the white film's 0.3275 around the patch).
+std::string gridDeck(bool disc) {
+  constexpr int n = 60;
+  std::string d = "*KEYWORD\n*NODE\n";
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c)
+      d += std::to_string(r * n + c + 1) + " " + std::to_string(c - 29.5) + " " +
+           std::to_string(r - 29.5) + " 0\n";
+  }
+  d += "*ELEMENT_SHELL_THICKNESS\n";
+  auto value = [&](int c, int r) {
+    const double x = c - 29.5, y = r - 29.5, r2 = x * x + y * y;
+    if (disc && r2 > 29.0 * 29.0) return std::string("500");
+    if (r2 < 100.0) return std::string("2.5");
+    return std::string(disc ? "1e-6" : "0.3275");
+  };
+  int shell = 1;
+  for (int r = 0; r + 1 < n; ++r) {
+    for (int c = 0; c + 1 < n; ++c) {
+      const int a = r * n + c + 1;
+      d += std::to_string(shell++) + " 1 " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
+           std::to_string(a + n + 1) + " " + std::to_string(a + n) + "\n";
+      d += value(c, r) + " " + value(c + 1, r) + " " + value(c + 1, r + 1) + " " + value(c, r + 1) +
+           "\n";
+    }
+  }
+  return d + "*END\n";
+}
+
 std::vector<std::string> domeflatArgs(const std::vector<std::string>& more) {
   std::vector<std::string> a{"mesh.k", "pressure.k"};
   std::istringstream landmarks(sample("hemisphere/landmarks.txt"));
@@ -178,6 +214,21 @@ std::vector<Traced> tracedRuns() {
   t.push_back({"rawgrid", RAWGRID_EXE, {"film.raw", "-res", "64", "64"},
                {{"film.raw", sample("raw/film.raw")}}, "film.raw",
                "\nPrinting Nodes to grid (appending)...\n", "out.k", "*END\n"});
+#endif
+#ifdef PRESSMAP_EXE
+  t.push_back({"pressmap", PRESSMAP_EXE, {"film.k", "-o", "film.png"}, {{"film.k", gridDeck(false)}},
+               "film.k", "picture written to file"});
+#endif
+#ifdef PRESSMATCH_EXE
+  t.push_back({"pressmatch", PRESSMATCH_EXE,
+               {"model.k", "film.k", "-filmpixel", "1", "mm", "-align", "none"},
+               {{"model.k", gridDeck(true)}, {"film.k", gridDeck(false)}}, "film.k",
+               "picture written to file"});
+#endif
+#ifdef FILMSCAN_EXE
+  // A 16-bit RGB TIFF of some twenty kilobytes: libtiff reads it in pieces.
+  t.push_back({"filmscan", FILMSCAN_EXE, {"scan.tif", "-channel", "green", "-o", "film.raw"},
+               {{"scan.tif", sample("scan/film.tif")}}, "scan.tif", "raw written to file"});
 #endif
 #ifdef DOMEFLAT_EXE
   const std::vector<std::pair<std::string, std::string>> decks{

@@ -344,7 +344,7 @@ TEST(PressmapOutputs, FullDeviceBehindALinkAndFullStandardOutputFail) {
   }
   const auto r = run("/bin/bash", {"-c", "exec \"$0\" p.k > /dev/full", PRESSMAP_EXE}, dir.path());
   EXPECT_EQ(r.status, -15);
-  EXPECT_EQ(r.err, "Failure writing standard output\n");
+  EXPECT_EQ(r.err, "Failure writing file standard output\n");
 }
 
 }  // namespace

@@ -117,6 +117,32 @@ TEST(PictureLayout, MapToScaleAndBarWithinIt) {
   }
 }
 
+// With labelEnds the bar names its two ends; a round tick whose label would
+// run into an end's gives way.
+TEST(PictureBar, EndsLabelledAndCrowdedTicksDropped) {
+  struct Case {
+    double low, high;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {0.0, 2.87, {"0", "0.5", "1", "1.5", "2", "2.5", "2.87"}},
+      {0.0, 3.02, {"0", "0.5", "1", "1.5", "2", "2.5", "3.02"}},           // 3 is 1 % under the top
+      {-0.311673, 0.311673, {"-0.311673", "-0.2", "-0.1", "0", "0.1", "0.2", "0.311673"}},
+      {0.0, 4.0, {"0", "1", "2", "3", "4"}},                                // round ends stay once
+      {0.0, 0.0, {"0"}},
+  };
+  for (const auto& c : cases) {
+    Style s;
+    s.low = c.low;
+    s.high = c.high;
+    s.labelEnds = true;
+    const Layout l = layoutOf(gridOf(100, 100, 1.0, 1.0), s);
+    EXPECT_EQ(l.tickLabels, c.labels) << c.high;
+    ASSERT_EQ(l.tickY.size(), l.tickLabels.size());
+    for (std::size_t i = 1; i < l.tickY.size(); ++i)
+      EXPECT_GE(l.tickY[i - 1] - l.tickY[i], kGlyphHeight * kLabelSize) << c.high << " tick " << i;
+  }
+}
+
 TEST(PictureTitle, DeckNamesShortenedWithTheirNumbers) {
   const char* cases[][3] = {{"film.k", "2", "film:2"},
                             {"/data/run 7/specimen-0042-left.k", "1", "specimen-00~:1"},

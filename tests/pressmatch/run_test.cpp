@@ -234,6 +234,18 @@ TEST_F(PressmatchRun, SameInputsGiveTheSameBytes) {
   EXPECT_EQ(dir.read("a.png"), dir.read("b.png"));
 }
 
+// The figures live on standard output: lost there, the run failed, though
+// its files were written.
+TEST_F(PressmatchRun, FullStandardOutputEndsMinus15) {
+  const RunResult r = testsupport::run(
+      "/bin/sh",
+      {"-c", "exec \"$0\" model.k film.k -pixel 0.5 mm -filmpixel 0.25 mm -align none > /dev/full",
+       PRESSMATCH_EXE},
+      dir.path());
+  EXPECT_EQ(r.status, -15);
+  EXPECT_EQ(r.err, "Failure writing file standard output\n");
+}
+
 TEST_F(PressmatchRun, CsvHasOneRowPerBinAndEmptyFieldsOutside) {
   ASSERT_EQ(match({"-align", "none", "-csv", "bins.csv"}).status, 0);
   const std::vector<std::string> rows = linesOf(dir.read("bins.csv"));
@@ -259,10 +271,22 @@ TEST_F(PressmatchRun, PictureHasThreePanelsOfTheModelsGrid) {
   const int scale = 16;  // the most pixels a bin
   EXPECT_GT(png.width, 3 * kModel * scale);
   EXPECT_GT(png.height, kModel * scale);
-  // Below the title strip and the border, the top left bin of each panel
-  // is outside the disc: grey. The model's bin at the disc centre is not.
+  // Below the title strip (a border of 10, a line of 14, a gap of 4) and
+  // the panel's border, the top left bin of each panel is outside the disc:
+  // grey. The model's bin at the disc centre is not.
   const maps::Rgb grey{150, 150, 150};
-  const int top = 22 + 10;
+  const int top = 28 + 10;
+  // The titles stand whole in their strip, rows 10 to 23: ink in the upper
+  // and in the lower half of the line (a title drawn into the panel's border
+  // loses its lower half), none in the border above.
+  int ink[3] = {0, 0, 0};
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < png.width; ++x)
+      ink[y < 10 ? 0 : y < 17 ? 1 : 2] += png.at(x, y) != maps::kBackground;
+  }
+  EXPECT_EQ(ink[0], 0);
+  EXPECT_GT(ink[1], 0);
+  EXPECT_GT(ink[2], 0);
   EXPECT_EQ(png.at(10 + 1, top + 1), grey);
   EXPECT_NE(png.at(10 + 8 * scale, top + 8 * scale), grey);
   // Along the top row of bins, two grey runs a panel: the disc touches the

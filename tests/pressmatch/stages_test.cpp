@@ -14,6 +14,7 @@
 #include "downsample.h"
 #include "jsonwrite.h"
 #include "objective.h"
+#include "panels.h"
 #include "resample.h"
 
 namespace {
@@ -293,6 +294,37 @@ TEST(Compare, RatiosAndPeakDistance) {
   // As placed both maps agree on every bin.
   EXPECT_EQ(c.rmsPlaced, 0.0);
   EXPECT_EQ(compare(model, film, Transform{}, m, f).dice, 1.0);
+}
+
+// The panels' ranges come from the compared bins alone: a bin with no value
+// (here one with a huge film value) must not stretch either bar.
+TEST(Panels, SharedRangeSymmetricDifferenceAndTheRunsUnit) {
+  Field model;
+  model.nx = model.ny = 2;
+  model.value = {1.0, 2.5, 0.0, 9.0};
+  model.valid = {1, 1, 1, 0};
+  Carried film;
+  film.value = {1.5, 2.0, 0.75, 99.0};
+  const maps::LengthUnit mm{0.5, "mm"};
+  const Panels p = panelsOf(model, film, 4, true, mm);
+  EXPECT_EQ(p.model.title, "model");
+  EXPECT_EQ(p.film.title, "film, aligned");
+  EXPECT_EQ(p.difference.title, "model \u2212 film");
+  EXPECT_EQ(panelsOf(model, film, 4, false, mm).film.title, "film, as placed");
+  for (const maps::Style* s : {&p.model.style, &p.film.style}) {
+    EXPECT_EQ(s->low, 0.0);
+    EXPECT_EQ(s->high, 2.5);
+    EXPECT_EQ(s->title, "pressure");
+  }
+  EXPECT_EQ(p.difference.style.low, -0.75);  // |0 - 0.75|, the largest
+  EXPECT_EQ(p.difference.style.high, 0.75);
+  EXPECT_EQ(p.difference.style.title, "difference\nmodel \u2212 film");
+  for (const maps::Style* s : {&p.model.style, &p.film.style, &p.difference.style}) {
+    EXPECT_STREQ(s->length.name, "mm");
+    EXPECT_EQ(s->length.length, 0.5);
+    EXPECT_EQ(s->scale, 4);
+    EXPECT_TRUE(s->labelEnds);
+  }
 }
 
 TEST(JsonWriter, NestedObjectsEscapesAndNoNumberForNaN) {
