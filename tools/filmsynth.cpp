@@ -37,27 +37,27 @@ struct Grain {
 
 }  // namespace
 
-FilmRaster exposeFilm(const maps::Grid& disc, double threshold, const FilmSpec& spec) {
+FilmRaster exposeFilm(const maps::Grid& disc, double threshold, const FilmPlan& plan) {
   FilmRaster f;
-  f.width = spec.width;
-  f.height = spec.height;
-  f.pressure.resize(static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height));
-  const double a = spec.rotationDeg * std::numbers::pi / 180.0;
+  f.width = plan.width;
+  f.height = plan.height;
+  f.pressure.resize(static_cast<std::size_t>(plan.width) * static_cast<std::size_t>(plan.height));
+  const double a = plan.rotationDeg * std::numbers::pi / 180.0;
   const double ca = std::cos(a), sa = std::sin(a);
-  const double hx = (spec.width - 1) / 2.0, hy = (spec.height - 1) / 2.0;
-  Grain grain{spec.seed};
-  for (int top = 0; top < spec.height; ++top) {
-    const int row = spec.height - 1 - top;  // rawgrid's rows count from the bottom
-    for (int col = 0; col < spec.width; ++col) {
-      double fx = (col - hx) * spec.pixel;
-      const double fy = (row - hy) * spec.pixel;
-      if (spec.mirrored) fx = -fx;
-      const double x = ca * fx - sa * fy + spec.shiftX;
-      const double y = sa * fx + ca * fy + spec.shiftY;
+  const double hx = (plan.width - 1) / 2.0, hy = (plan.height - 1) / 2.0;
+  Grain grain{plan.seed};
+  for (int top = 0; top < plan.height; ++top) {
+    const int row = plan.height - 1 - top;  // rawgrid's rows count from the bottom
+    for (int col = 0; col < plan.width; ++col) {
+      double fx = (col - hx) * plan.pixel;
+      const double fy = (row - hy) * plan.pixel;
+      if (plan.mirrored) fx = -fx;
+      const double x = ca * fx - sa * fy + plan.shiftX;
+      const double y = sa * fx + ca * fy + plan.shiftY;
       double p = discPressure(disc, threshold, x, y);
-      if (spec.grain > 0.0) p += spec.grain * grain.next();
-      p = std::fmin(std::fmax(p, 0.0), spec.limit);
-      f.pressure[static_cast<std::size_t>(top) * static_cast<std::size_t>(spec.width) +
+      if (plan.grain > 0.0) p += plan.grain * grain.next();
+      p = std::fmin(std::fmax(p, 0.0), plan.limit);
+      f.pressure[static_cast<std::size_t>(top) * static_cast<std::size_t>(plan.width) +
                  static_cast<std::size_t>(col)] = p;
     }
   }

@@ -13,7 +13,7 @@
 
 namespace filmsynth {
 
-struct FilmSpec {
+struct FilmPlan {
   int width = 512, height = 512;  // pixels
   double pixel = 0.1;             // model length of one pixel
   // model = R(rotationDeg) * M * film + shift, M: x -> -x when mirrored.
@@ -37,7 +37,7 @@ struct FilmRaster {
 // The film exposed to `disc`: at each pixel centre the disc's pressure
 // (bilinear between its bins; at or below `threshold`, outside the disc and
 // beyond the grid 0), plus grain, cut at the limit and at 0.
-FilmRaster exposeFilm(const maps::Grid& disc, double threshold, const FilmSpec& spec);
+FilmRaster exposeFilm(const maps::Grid& disc, double threshold, const FilmPlan& plan);
 
 // rawgrid reads a byte b as (256 - b) * slope + intercept.
 struct Calibration {

@@ -53,10 +53,10 @@ bool isImage(const std::string& path) {
 
 // The bytes as the green channel of a 16-bit RGB film scan.
 int writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes,
-               const filmsynth::FilmSpec& spec) {
-  scanimage::Raster r = scanimage::blankRgb(spec.width, spec.height, 16);
+               const filmsynth::FilmPlan& plan) {
+  scanimage::Raster r = scanimage::blankRgb(plan.width, plan.height, 16);
   for (std::size_t i = 0; i < bytes.size(); ++i) scanimage::putFilmPixel(r, i, bytes[i]);
-  const double dpi = 25.4 / spec.pixel;
+  const double dpi = 25.4 / plan.pixel;
   std::string error;
   if (!scanimage::writeByName(path, r, dpi, error)) {
     std::printf("Failure writing file %s: %s\n", path.c_str(), error.c_str());
@@ -64,7 +64,7 @@ int writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes,
   }
   std::printf("film scan written to file : %s (%d x %d pixels, 16-bit RGB at %.6g dpi, %.6g mm per "
               "pixel)\n",
-              path.c_str(), spec.width, spec.height, dpi, spec.pixel);
+              path.c_str(), plan.width, plan.height, dpi, plan.pixel);
   return 0;
 }
 
@@ -72,36 +72,36 @@ int writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 int main(int argc, char** argv) {
   if (argc < 3) usage();
-  filmsynth::FilmSpec spec;
+  filmsynth::FilmPlan plan;
   filmsynth::Calibration cal;
   frame::OptionWalk walk(argc, argv, 3, usage);
   while (walk.more()) {
     if (walk.take("-res")) {
-      spec.width = walk.intValue("entered invalid width\n", 1);
-      spec.height = walk.intValue("entered invalid height\n", 1);
+      plan.width = walk.intValue("entered invalid width\n", 1);
+      plan.height = walk.intValue("entered invalid height\n", 1);
     } else if (walk.take("-pixel")) {
-      spec.pixel = walk.realValue("entered invalid pixel length\n");
+      plan.pixel = walk.realValue("entered invalid pixel length\n");
     } else if (walk.take("-rotate")) {
-      spec.rotationDeg = walk.realValue("entered invalid rotation\n");
+      plan.rotationDeg = walk.realValue("entered invalid rotation\n");
     } else if (walk.take("-shift")) {
-      spec.shiftX = walk.realValue("entered invalid shift\n");
-      spec.shiftY = walk.realValue("entered invalid shift\n");
+      plan.shiftX = walk.realValue("entered invalid shift\n");
+      plan.shiftY = walk.realValue("entered invalid shift\n");
     } else if (walk.take("-mirror")) {
-      spec.mirrored = true;
+      plan.mirrored = true;
     } else if (walk.take("-grain")) {
-      spec.grain = walk.realValue("entered invalid grain\n");
+      plan.grain = walk.realValue("entered invalid grain\n");
     } else if (walk.take("-limit")) {
-      spec.limit = walk.realValue("entered invalid limit\n");
+      plan.limit = walk.realValue("entered invalid limit\n");
     } else if (walk.take("-pmap")) {
       cal.slope = walk.realValue("entered invalid slope\n");
       cal.intercept = walk.realValue("entered invalid intercept\n");
     } else if (walk.take("-seed")) {
-      spec.seed = static_cast<std::uint32_t>(walk.intValue("entered invalid seed\n"));
+      plan.seed = static_cast<std::uint32_t>(walk.intValue("entered invalid seed\n"));
     } else {
       walk.skip();
     }
   }
-  if (!(spec.pixel > 0.0) || !(cal.slope > 0.0) || spec.width > 65536 || spec.height > 65536)
+  if (!(plan.pixel > 0.0) || !(cal.slope > 0.0) || plan.width > 65536 || plan.height > 65536)
     usage();
 
   frame::FileGuard in;
@@ -113,14 +113,14 @@ int main(int argc, char** argv) {
   const double threshold = maps::defaultThreshold(maps::isDiscDeck(disc));
 
   std::printf("\nExposing the film ...\n");
-  const filmsynth::FilmRaster raster = filmsynth::exposeFilm(disc, threshold, spec);
+  const filmsynth::FilmRaster raster = filmsynth::exposeFilm(disc, threshold, plan);
   const std::vector<std::uint8_t> bytes = filmsynth::scanBytes(raster, cal);
   std::printf("film transform (film to model) : rotation %.6g degrees, shift x %.6g, y %.6g, %s\n",
-              spec.rotationDeg, spec.shiftX, spec.shiftY,
-              spec.mirrored ? "mirrored" : "not mirrored");
+              plan.rotationDeg, plan.shiftX, plan.shiftY,
+              plan.mirrored ? "mirrored" : "not mirrored");
 
   const std::string path = argv[2];
-  if (isImage(path)) return writeImage(path, bytes, spec);
+  if (isImage(path)) return writeImage(path, bytes, plan);
   frame::AtomicFile out;
   if (!out.open(argv[2])) {
     std::printf("Failure opening file %s\n", argv[2]);
@@ -132,6 +132,6 @@ int main(int argc, char** argv) {
     return -15;
   }
   std::printf("film scan written to file : %s (%d x %d pixels, %.6g per pixel)\n", argv[2],
-              spec.width, spec.height, spec.pixel);
+              plan.width, plan.height, plan.pixel);
   return 0;
 }

@@ -70,22 +70,22 @@ class Recovery : public ::testing::TestWithParam<Case> {};
 TEST_P(Recovery, FindsTheTransformAndTheRmsOfTheTrueOne) {
   const Case& k = GetParam();
   const maps::Grid disc = model(k.patch);
-  filmsynth::FilmSpec spec;
-  spec.pixel = kBin / k.finer;
-  spec.width = spec.height = static_cast<int>(1.2 * kBins * k.finer);
-  spec.rotationDeg = k.rotation;
-  spec.shiftX = k.shiftX;
-  spec.shiftY = k.shiftY;
-  spec.mirrored = k.mirrored;
-  spec.grain = k.grain;
-  spec.limit = k.limit;
+  filmsynth::FilmPlan plan;
+  plan.pixel = kBin / k.finer;
+  plan.width = plan.height = static_cast<int>(1.2 * kBins * k.finer);
+  plan.rotationDeg = k.rotation;
+  plan.shiftX = k.shiftX;
+  plan.shiftY = k.shiftY;
+  plan.mirrored = k.mirrored;
+  plan.grain = k.grain;
+  plan.limit = k.limit;
   const filmsynth::Calibration cal;
   const std::vector<std::uint8_t> bytes =
-      filmsynth::scanBytes(filmsynth::exposeFilm(disc, maps::kDiscFloor, spec), cal);
-  const maps::Grid filmGrid = matchfixture::rawgridGrid(bytes, spec.width, spec.height, cal);
+      filmsynth::scanBytes(filmsynth::exposeFilm(disc, maps::kDiscFloor, plan), cal);
+  const maps::Grid filmGrid = matchfixture::rawgridGrid(bytes, plan.width, plan.height, cal);
 
   const Field m = compareField(disc, maps::kDiscFloor, 1.0, k.limit);
-  const Field f = compareField(filmGrid, maps::kFilmZero, spec.pixel, kInf);
+  const Field f = compareField(filmGrid, maps::kFilmZero, plan.pixel, kInf);
   const int box = boxFactor(f.dx, m.dx);
   ASSERT_EQ(box, k.finer);
   const Raster film = boxAverage(f, box, box);
@@ -125,18 +125,18 @@ INSTANTIATE_TEST_SUITE_P(Films, Recovery, ::testing::ValuesIn(kCases),
 // The threads split the work without changing the result by a bit.
 TEST(AlignFilm, SameResultForAnyThreadCount) {
   const maps::Grid disc = model(Patch::two);
-  filmsynth::FilmSpec spec;
-  spec.pixel = kBin / 3;
-  spec.width = spec.height = 3 * kBins;
-  spec.rotationDeg = 33.0;
-  spec.shiftX = 1.0;
-  spec.grain = 0.05;
+  filmsynth::FilmPlan plan;
+  plan.pixel = kBin / 3;
+  plan.width = plan.height = 3 * kBins;
+  plan.rotationDeg = 33.0;
+  plan.shiftX = 1.0;
+  plan.grain = 0.05;
   const filmsynth::Calibration cal;
   const maps::Grid filmGrid = matchfixture::rawgridGrid(
-      filmsynth::scanBytes(filmsynth::exposeFilm(disc, maps::kDiscFloor, spec), cal), spec.width,
-      spec.height, cal);
+      filmsynth::scanBytes(filmsynth::exposeFilm(disc, maps::kDiscFloor, plan), cal), plan.width,
+      plan.height, cal);
   const Field m = compareField(disc, maps::kDiscFloor, 1.0, kInf);
-  const Field f = compareField(filmGrid, maps::kFilmZero, spec.pixel, kInf);
+  const Field f = compareField(filmGrid, maps::kFilmZero, plan.pixel, kInf);
   const Raster film = boxAverage(f, 3, 3);
   const SearchResult one = alignFilm(m, f, film, 3, 3, true, 1);
   for (int threads : {2, 3, 7}) {

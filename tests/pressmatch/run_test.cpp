@@ -304,23 +304,23 @@ TEST_F(PressmatchRun, FindsAKnownTransformThroughTheDecks) {
     const double r2 = u * u + v * v;
     return r2 < 1.0 ? 3.0 * (1.0 + 0.3 * u) * (1.0 - r2) * (1.0 - r2) : 0.0;
   });
-  filmsynth::FilmSpec spec;
-  spec.pixel = 0.125;
-  spec.width = spec.height = 180;
-  spec.rotationDeg = -121.0;
-  spec.shiftX = 2.0;
-  spec.shiftY = -1.5;
-  spec.mirrored = true;
-  spec.grain = 0.05;
+  filmsynth::FilmPlan plan;
+  plan.pixel = 0.125;
+  plan.width = plan.height = 180;
+  plan.rotationDeg = -121.0;
+  plan.shiftX = 2.0;
+  plan.shiftY = -1.5;
+  plan.mirrored = true;
+  plan.grain = 0.05;
   const filmsynth::Calibration cal;
   const maps::Grid film =
-      matchfixture::rawgridGrid(filmsynth::scanBytes(filmsynth::exposeFilm(disc, 1e-6, spec), cal),
-                                spec.width, spec.height, cal);
+      matchfixture::rawgridGrid(filmsynth::scanBytes(filmsynth::exposeFilm(disc, 1e-6, plan), cal),
+                                plan.width, plan.height, cal);
   dir.write("disc.k", deckOf(40, 0.5, [&] {
               std::vector<double> v(disc.value);
               return v;
             }()));
-  dir.write("scan.k", deckOf(spec.width, 1.0, film.value));
+  dir.write("scan.k", deckOf(plan.width, 1.0, film.value));
   const RunResult r = testsupport::run(
       PRESSMATCH_EXE,
       {"disc.k", "scan.k", "-filmpixel", "0.125", "mm", "-mirror", "-json", "t.json"}, dir.path());
