@@ -309,6 +309,11 @@ bool NearestIndex::nearLastAnswer(double qx, double qy, double qz, BestThree& be
   for (int r = r0; r <= r1; ++r) {
     const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_);
     int runFrom = cellStart_[row + static_cast<std::size_t>(c0)];
+    const int runTo = cellStart_[row + static_cast<std::size_t>(c1) + 1];
+    if (runTo - runFrom <= kCrowdedCell) {  // no crowded cell among them
+      scanRun(runFrom, runTo, qx, qy, qz, best, skip);
+      continue;
+    }
     for (int c = c0; c <= c1; ++c) {
       const int from = cellStart_[row + static_cast<std::size_t>(c)];
       const int to = cellStart_[row + static_cast<std::size_t>(c) + 1];
@@ -319,7 +324,7 @@ bool NearestIndex::nearLastAnswer(double qx, double qy, double qz, BestThree& be
       scanRun(first, last, qx, qy, qz, best, skip);
       runFrom = to;
     }
-    scanRun(runFrom, cellStart_[row + static_cast<std::size_t>(c1) + 1], qx, qy, qz, best, skip);
+    scanRun(runFrom, runTo, qx, qy, qz, best, skip);
   }
   return true;
 }
