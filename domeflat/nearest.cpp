@@ -197,15 +197,15 @@ NearestIndex::NearestIndex(const double* x, const double* y, const double* z, in
     cy_[at] = y[i];
     cz_[at] = z[i];
   }
-  // Each cell's nodes by x (then index), so a search that is bounded along x
-  // can skip the nodes of a crowded cell outside its bound. The answer is
-  // the three smallest by (distance, index): it depends on which nodes are
-  // offered, not in which order.
+  // A crowded cell's nodes by x (then index), so a search that is bounded
+  // along x can skip those outside its bound. The answer is the three
+  // smallest by (distance, index): it depends on which nodes are offered,
+  // not in which order.
   std::vector<std::size_t> order;
   for (std::size_t c = 0; c < cells; ++c) {
     const std::size_t from = static_cast<std::size_t>(cellStart_[c]);
     const std::size_t to = static_cast<std::size_t>(cellStart_[c + 1]);
-    if (to - from < 2) continue;
+    if (to - from <= static_cast<std::size_t>(kCrowdedCell)) continue;
     order.resize(to - from);
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = from + k;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
