@@ -58,7 +58,7 @@ class NearestIndex {
  private:
   struct BestThree;
   // A block of more cells than this is left to the ring search.
-  static constexpr int kMaxLastAnswerCells = 16;
+  static constexpr int kMaxLastAnswerCells = 25;
   // A cell of more nodes than this is scanned only within the x bounds of a
   // search (its nodes are kept by x).
   static constexpr int kCrowdedCell = 8;
