@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <new>
 
-#include "distance.h"
 #include "nearest.h"
 
 namespace domeflat {
@@ -41,10 +40,6 @@ Hemisphere::~Hemisphere() {
   pressure.reset();
   image.reset();
   radius = originX = originY = originZ = width = height = 0.0;
-}
-
-double Hemisphere::distance(double x1, double y1, double z1, double x2, double y2, double z2) {
-  return pointDistance(x1, y1, z1, x2, y2, z2);
 }
 
 bool Hemisphere::cross(const Point3& a, const Point3& b, Point3& out) {

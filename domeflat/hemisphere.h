@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+#include "distance.h"
+
 namespace domeflat {
 
 // An owned array of doubles indexed by signed counts, as the stages count.
@@ -57,7 +59,10 @@ class Hemisphere {
   bool fitSphere(int maxitrs);
 
   // The one straight-line distance of the stages.
-  static double distance(double x1, double y1, double z1, double x2, double y2, double z2);
+  // Inline: the binning and the transforms take it once per bin or node.
+  static double distance(double x1, double y1, double z1, double x2, double y2, double z2) {
+    return pointDistance(x1, y1, z1, x2, y2, z2);
+  }
   // out = a x b. Always true.
   static bool cross(const Point3& a, const Point3& b, Point3& out);
   // Moves the point along the ray from the centre onto the sphere. False,

@@ -19,14 +19,17 @@ bool Hemisphere::loadNodes(FILE* fk, FILE* fnn) {
   while (stored < numNodes && reader.next()) {
     if (reader.isComment()) continue;
     if (reader.isKeyword()) break;
+    // One scan of the line: the number, then (for a wanted node) the
+    // coordinates after it, as "%d" and then "%*d%lf%lf%lf" read them.
+    numparse::Scanner scan(reader.text());
     int number = 0;
-    if (numparse::scanInts(reader.text(), 0, &number, 1) != 1) {
+    if (!scan.readInt(number)) {
       std::printf("Error reading node number.\n");
       return false;
     }
     if (number != wanted.value()) continue;
     double values[3];
-    if (numparse::scanReals(reader.text(), 1, values, 3) != 3) {
+    if (!scan.readReal(values[0]) || !scan.readReal(values[1]) || !scan.readReal(values[2])) {
       std::printf("Error reading node values.\n");
       return false;
     }

@@ -24,14 +24,16 @@ bool Hemisphere::loadPressures(FILE* fp, FILE* fpn, int pressureStart) {
     }
     if (reader.isComment()) continue;
     if (reader.isKeyword()) break;
+    // One scan of the line, as "%d" and then "%*d%lf" read it.
+    numparse::Scanner scan(reader.text());
     int number = 0;
-    if (numparse::scanInts(reader.text(), 0, &number, 1) != 1) {
+    if (!scan.readInt(number)) {
       std::printf("Error reading node number.\n");
       return false;
     }
     if (number != wanted.value()) continue;
     double value = 0.0;
-    if (numparse::scanReals(reader.text(), 1, &value, 1) != 1) {
+    if (!scan.readReal(value)) {
       std::printf("Error reading pressure value.\n");
       return false;
     }

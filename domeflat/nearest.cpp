@@ -40,6 +40,9 @@ namespace {
 // this is far above that and still far below a cell width.
 constexpr double kSlack = 1e-12;
 
+// No place of the arrays: a scan that passes over none.
+constexpr int kNoPlaces[3] = {-1, -1, -1};
+
 bool finite3(double a, double b, double c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
 
 // Number of cells along one side for a span, at most `limit`, at least 1.
@@ -194,6 +197,40 @@ NearestIndex::NearestIndex(const double* x, const double* y, const double* z, in
     cy_[at] = y[i];
     cz_[at] = z[i];
   }
+  // A crowded cell's nodes by x (then index), so a search that is bounded
+  // along x can skip those outside its bound. The answer is the three
+  // smallest by (distance, index): it depends on which nodes are offered,
+  // not in which order.
+  std::vector<std::size_t> order;
+  for (std::size_t c = 0; c < cells; ++c) {
+    const std::size_t from = static_cast<std::size_t>(cellStart_[c]);
+    const std::size_t to = static_cast<std::size_t>(cellStart_[c + 1]);
+    if (to - from <= static_cast<std::size_t>(kCrowdedCell)) continue;
+    order.resize(to - from);
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = from + k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return cx_[a] < cx_[b] || (cx_[a] == cx_[b] && index_[a] < index_[b]);
+    });
+    permute(order, from);
+  }
+}
+
+void NearestIndex::permute(const std::vector<std::size_t>& order, std::size_t from) {
+  const std::size_t n = order.size();
+  sortIndex_.resize(n);
+  sortX_.resize(n);
+  sortY_.resize(n);
+  sortZ_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    sortIndex_[k] = index_[order[k]];
+    sortX_[k] = cx_[order[k]];
+    sortY_[k] = cy_[order[k]];
+    sortZ_[k] = cz_[order[k]];
+  }
+  std::copy(sortIndex_.begin(), sortIndex_.end(), index_.begin() + static_cast<std::ptrdiff_t>(from));
+  std::copy(sortX_.begin(), sortX_.end(), cx_.begin() + static_cast<std::ptrdiff_t>(from));
+  std::copy(sortY_.begin(), sortY_.end(), cy_.begin() + static_cast<std::ptrdiff_t>(from));
+  std::copy(sortZ_.begin(), sortZ_.end(), cz_.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
 int NearestIndex::columnOf(double px) const {
@@ -244,11 +281,12 @@ bool NearestIndex::nearLastAnswer(double qx, double qy, double qz, BestThree& be
   if (!fromLastAnswer_ || last_[2] < 0) return false;  // none, or fewer than three
   // The three nodes of the last answer bound the third distance of this one.
   double farthest = 0.0;
-  for (int pos : last_) {
-    const std::size_t k = static_cast<std::size_t>(pos);
-    const double d = pointDistance(cx_[k], cy_[k], cz_[k], qx, qy, qz);
-    if (!(d < radius_)) return false;
-    farthest = std::max(farthest, d);
+  double seen[3];
+  for (int p = 0; p < 3; ++p) {
+    const std::size_t k = static_cast<std::size_t>(last_[p]);
+    seen[p] = pointDistance(cx_[k], cy_[k], cz_[k], qx, qy, qz);
+    if (!(seen[p] < radius_)) return false;
+    farthest = std::max(farthest, seen[p]);
   }
   // Every node within that distance lies within it along x and along y; the
   // slack covers the rounding of the distance and of the cell assignment.
@@ -258,21 +296,46 @@ bool NearestIndex::nearLastAnswer(double qx, double qy, double qz, BestThree& be
   if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxLastAnswerCells) return false;
   // No node farther than the last answer's farthest can be taken.
   best.cap = std::min(best.cap, farthest);
-  best.tighten();
-  // The cells of one row of the block hold one run of nodes.
+  // They lie in the block: offered first, they bound the scan from its
+  // start, and the scan passes over their places.
+  const int skip[3] = {last_[0], last_[1], last_[2]};
+  for (int p = 0; p < 3; ++p) best.offer(seen[p], index_[static_cast<std::size_t>(skip[p])], skip[p]);
+  // A node outside qx -+ reach along x is farther than the cap, so a
+  // crowded cell (its nodes by x) is scanned only between those bounds; the
+  // slack in reach covers the rounding of the bounds. Sparse cells are
+  // scanned whole, the neighbouring ones of a row as one run of nodes.
+  const double lo = qx - reach, hi = qx + reach;
+  const double* xs = cx_.data();
   for (int r = r0; r <= r1; ++r) {
     const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_);
-    scanRun(cellStart_[row + static_cast<std::size_t>(c0)], cellStart_[row + static_cast<std::size_t>(c1) + 1], qx,
-            qy, qz, best);
+    int runFrom = cellStart_[row + static_cast<std::size_t>(c0)];
+    const int runTo = cellStart_[row + static_cast<std::size_t>(c1) + 1];
+    if (runTo - runFrom <= kCrowdedCell) {  // no crowded cell among them
+      scanRun(runFrom, runTo, qx, qy, qz, best, skip);
+      continue;
+    }
+    for (int c = c0; c <= c1; ++c) {
+      const int from = cellStart_[row + static_cast<std::size_t>(c)];
+      const int to = cellStart_[row + static_cast<std::size_t>(c) + 1];
+      if (to - from <= kCrowdedCell) continue;
+      scanRun(runFrom, from, qx, qy, qz, best, skip);
+      const int first = static_cast<int>(std::lower_bound(xs + from, xs + to, lo) - xs);
+      const int last = static_cast<int>(std::upper_bound(xs + first, xs + to, hi) - xs);
+      scanRun(first, last, qx, qy, qz, best, skip);
+      runFrom = to;
+    }
+    scanRun(runFrom, runTo, qx, qy, qz, best, skip);
   }
   return true;
 }
 
-inline void NearestIndex::scanRun(int from, int to, double qx, double qy, double qz, BestThree& best) const {
+inline void NearestIndex::scanRun(int from, int to, double qx, double qy, double qz, BestThree& best,
+                                  const int* skip) const {
   for (int k = from; k < to; ++k) {
     const std::size_t u = static_cast<std::size_t>(k);
     const double s = squaredDistance(cx_[u], cy_[u], cz_[u], qx, qy, qz);
     if (s > best.square) continue;
+    if (k == skip[0] || k == skip[1] || k == skip[2]) continue;
     const double d = std::sqrt(s);  // pointDistance, from the same sum
     if (!(d < radius_) || d > best.d[2] || d > best.cap) continue;
     best.offer(d, index_[u], k);
@@ -289,7 +352,7 @@ void NearestIndex::queryGrid(double qx, double qy, double qz, int& nn1, int& nn2
 void NearestIndex::ringSearch(double qx, double qy, double qz, BestThree& best) const {
   auto visit = [&](int col, int row) {
     std::size_t c = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
-    scanRun(cellStart_[c], cellStart_[c + 1], qx, qy, qz, best);
+    scanRun(cellStart_[c], cellStart_[c + 1], qx, qy, qz, best, kNoPlaces);
   };
   int qc = columnOf(qx), qr = rowOf(qy);
   for (int r = 0;; ++r) {

@@ -58,7 +58,10 @@ class NearestIndex {
  private:
   struct BestThree;
   // A block of more cells than this is left to the ring search.
-  static constexpr int kMaxLastAnswerCells = 16;
+  static constexpr int kMaxLastAnswerCells = 25;
+  // A cell of more nodes than this is scanned only within the x bounds of a
+  // search (its nodes are kept by x).
+  static constexpr int kCrowdedCell = 8;
 
   void queryGrid(double qx, double qy, double qz, int& nn1, int& nn2, int& nn3) const;
   // Scans the cells within the reach of the last answer's nodes; false,
@@ -66,9 +69,12 @@ class NearestIndex {
   // cells is too large.
   bool nearLastAnswer(double qx, double qy, double qz, BestThree& best) const;
   void ringSearch(double qx, double qy, double qz, BestThree& best) const;
-  // Offers the nodes at places from .. to - 1 of the arrays below.
-  void scanRun(int from, int to, double qx, double qy, double qz, BestThree& best) const;
+  // Offers the nodes at places from .. to - 1 of the arrays below, except
+  // the three places in skip (-1 for none).
+  void scanRun(int from, int to, double qx, double qy, double qz, BestThree& best, const int* skip) const;
   int columnOf(double px) const;
+  // Puts the nodes at places order[0], order[1], ... at from, from + 1, ...
+  void permute(const std::vector<std::size_t>& order, std::size_t from);
   int rowOf(double py) const;
 
   double radius_;
@@ -86,6 +92,9 @@ class NearestIndex {
   std::vector<int> cellStart_;          // cols_ * rows_ + 1 offsets
   std::vector<int> index_;              // original node index
   std::vector<double> cx_, cy_, cz_;    // coordinates, in the same order
+  // Scratch of the build's sort.
+  std::vector<int> sortIndex_;
+  std::vector<double> sortX_, sortY_, sortZ_;
   // Places in the arrays above of the last answer's nodes, -1 where none.
   mutable int last_[3] = {-1, -1, -1};
 };

@@ -178,6 +178,24 @@ Cloud lattice(int n, double step, double offset, int copies) {
 const std::vector<CloudCase> kClouds = {
     // A flattened hemisphere: nodes out to 1.23 times the search bound.
     {"disc", [](std::mt19937_64& r) { return uniformDisc(r, 3000, 1.23, 0.0); }, {1.0, 0.02, kInf}, 60},
+    // Rings of equal spacing, as a meshed hemisphere flattens: the cells
+    // near the pole hold dozens of nodes (stored out of x order, with
+    // repeated nodes), those at the rim fewer than one; the nodes shuffled.
+    {"rings",
+     [](std::mt19937_64& r) {
+       Cloud c;
+       c.add(0.0, 0.0, 0.0);
+       for (int ring = 1; ring <= 40; ++ring)
+         for (int seg = 0; seg < 120; ++seg) {
+           const double t = 2.0 * 3.141592653589793 * seg / 120.0;
+           c.add(ring * 0.03 * std::cos(t), ring * 0.03 * std::sin(t), 0.0);
+           if (ring == 2 && seg % 10 == 0) c.add(ring * 0.03 * std::cos(t), ring * 0.03 * std::sin(t), 0.0);
+         }
+       shuffleNodes(c, r);
+       return c;
+     },
+     {1.0, 0.05, kInf},
+     70},
     // Nodes off the plane: the grid is 2-D, the distances are 3-D.
     {"thick_disc", [](std::mt19937_64& r) { return uniformDisc(r, 2000, 1.0, 0.4); }, {0.8, 0.05}, 50},
     {"far_from_origin",
