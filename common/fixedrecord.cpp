@@ -100,6 +100,16 @@ bool readNode(const char* text, int& number, double xyz[3]) {
   return true;
 }
 
+bool readResult(const char* text, int& number, double& value) {
+  int n = 0;
+  double v = 0.0;
+  if (!intField(text, n) || !realField(text + kIntWidth, v) || !endsThere(text + kIntWidth + kRealWidth))
+    return false;
+  number = n;
+  value = v;
+  return true;
+}
+
 bool readShell(const char* text, int v[6]) {
   return readFields<int, intField, kIntWidth, 6>(text, v);
 }

@@ -11,6 +11,8 @@ namespace fixedrecord {
 // ("\n" or "\r\n", nothing after the record: such a line holds no "$" or
 // "*"): true with the number and the place, else false and nothing stored.
 bool readNode(const char* text, int& number, double xyz[3]);
+// "%8d%16.8lf" (a result record: the number and one value), the same way.
+bool readResult(const char* text, int& number, double& value);
 // "%8d" x 6, the same way.
 bool readShell(const char* text, int v[6]);
 // "%16.8lf" x 4, the same way.

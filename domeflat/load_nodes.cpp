@@ -1,7 +1,8 @@
 #include "deck.h"
+#include "fixedrecord.h"
 #include "hemisphere.h"
 #include "node_list.h"
-#include "numparse.h"
+#include "loader_line.h"
 
 namespace domeflat {
 
@@ -17,22 +18,13 @@ bool Hemisphere::loadNodes(FILE* fk, FILE* fnn) {
 
   // The arrays hold numNodes entries: the scan ends once they are full.
   while (stored < numNodes && reader.next()) {
-    if (reader.isComment()) continue;
-    if (reader.isKeyword()) break;
-    // One scan of the line: the number, then (for a wanted node) the
-    // coordinates after it, as "%d" and then "%*d%lf%lf%lf" read them.
-    numparse::Scanner scan(reader.text());
     int number = 0;
-    if (!scan.readInt(number)) {
-      std::printf("Error reading node number.\n");
-      return false;
-    }
-    if (number != wanted.value()) continue;
     double values[3];
-    if (!scan.readReal(values[0]) || !scan.readReal(values[1]) || !scan.readReal(values[2])) {
-      std::printf("Error reading node values.\n");
-      return false;
-    }
+    const Line line = readLine(reader, fixedrecord::readNode, wanted.value(), number, values, 3,
+                               "Error reading node values.\n");
+    if (line == Line::Skip) continue;
+    if (line == Line::End) break;
+    if (line == Line::Failed) return false;
     x[stored] = values[0];
     y[stored] = values[1];
     z[stored] = values[2];

@@ -1,9 +1,10 @@
 #include <cmath>
 
 #include "deck.h"
+#include "fixedrecord.h"
 #include "hemisphere.h"
 #include "node_list.h"
-#include "numparse.h"
+#include "loader_line.h"
 
 namespace domeflat {
 
@@ -22,21 +23,14 @@ bool Hemisphere::loadPressures(FILE* fp, FILE* fpn, int pressureStart) {
       std::printf("Couldn't read pressure for node # %d\n", stored);
       return false;
     }
-    if (reader.isComment()) continue;
-    if (reader.isKeyword()) break;
-    // One scan of the line, as "%d" and then "%*d%lf" read it.
-    numparse::Scanner scan(reader.text());
     int number = 0;
-    if (!scan.readInt(number)) {
-      std::printf("Error reading node number.\n");
-      return false;
-    }
-    if (number != wanted.value()) continue;
     double value = 0.0;
-    if (!scan.readReal(value)) {
-      std::printf("Error reading pressure value.\n");
-      return false;
-    }
+    const Line line = readLine(
+        reader, [](const char* text, int& n, double* v) { return fixedrecord::readResult(text, n, *v); },
+        wanted.value(), number, &value, 1, "Error reading pressure value.\n");
+    if (line == Line::Skip) continue;
+    if (line == Line::End) break;
+    if (line == Line::Failed) return false;
     // The floor below lets NaN through and would write "nan" into the deck.
     if (!std::isfinite(value)) {
       std::printf("Pressure of node %d is not a finite number\n", number);

@@ -73,6 +73,68 @@ TEST(FixedRecord, NodeLinesAsTheLibraryReadsThem) {
   EXPECT_GT(read, kRecords / 2);  // most records are of the written shape
 }
 
+TEST(FixedRecord, ResultLinesAsTheLibraryReadsThem) {
+  std::mt19937_64 rng(13);
+  char line[200];
+  int read = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    std::snprintf(line, sizeof line, "%8d%16.8lf\n", randomInt(rng), randomReal(rng));
+    int got = 0, want = 0;
+    double g = 0.0, w = 0.0;
+    const bool shaped = line[0] == ' ' && line[8] == ' ';
+    ASSERT_EQ(fixedrecord::readResult(line, got, g), shaped) << line;
+    if (!shaped) continue;
+    ++read;
+    ASSERT_EQ(std::sscanf(line, "%d%lf", &want, &w), 2) << line;
+    ASSERT_EQ(got, want) << line;
+    ASSERT_TRUE(sameBits(g, w)) << line;
+  }
+  EXPECT_GT(read, kRecords / 2);
+}
+
+// A result record read here is the whole line; near spellings are left to
+// the general reader and store nothing.
+TEST(FixedRecord, ResultSpellingsReadExactlyOrLeftAlone) {
+  struct Case {
+    const char* text;
+    bool read;
+  } cases[] = {
+      {"       7      0.00012500\n", true},
+      {"       7      0.00012500", true},
+      {"       7     -0.00000000\r\n", true},
+      {"      -1 999999.99999999\n", true},
+      {"       7      0.00012500 $ note\n", false},
+      {"       7      0.00012500*\n", false},
+      {"       7      0.00012500      1.00000000\n", false},  // a node-like line
+      {"       7      0.0001250\n", false},
+      {"       7      0.000125001\n", false},
+      {"       7     1.25000e-04\n", false},
+      {"       7             nan\n", false},
+      {"       7 99999999.99999999\n", false},  // wider than its field
+      {"1234567812.00000000\n", false},
+      {"       7\n", false},
+      {"*NODAL_RESULTS\n", false},
+      {"$       7      0.00012500\n", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    int n = 5;
+    double v = 5.0;
+    const bool read = fixedrecord::readResult(c.text, n, v);
+    EXPECT_EQ(read, c.read) << c.text;
+    if (read) {
+      int wn = 0;
+      double w = 0.0;
+      ASSERT_EQ(std::sscanf(c.text, "%d%lf", &wn, &w), 2) << c.text;
+      EXPECT_EQ(n, wn) << c.text;
+      EXPECT_TRUE(sameBits(v, w)) << c.text;
+    } else {
+      EXPECT_EQ(n, 5) << c.text;
+      EXPECT_EQ(v, 5.0) << c.text;
+    }
+  }
+}
+
 TEST(FixedRecord, ShellAndThicknessLinesAsTheLibraryReadsThem) {
   std::mt19937_64 rng(12);
   char line[200];

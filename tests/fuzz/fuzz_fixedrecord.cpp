@@ -28,6 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
 
+  n = wn = -7;
+  v[0] = w[0] = -12345.678;
+  if (fixedrecord::readResult(t, n, v[0])) {
+    if (!dataLine) std::abort();
+    if (std::sscanf(t, "%d%lf", &wn, &w[0]) != 2) std::abort();
+    if (n != wn || std::memcmp(&v[0], &w[0], sizeof v[0]) != 0) std::abort();
+  } else if (n != -7 || v[0] != -12345.678) {
+    std::abort();
+  }
+
   int s[6], ws[6];
   for (int i = 0; i < 6; ++i) s[i] = ws[i] = -424242;
   if (fixedrecord::readShell(t, s)) {
