@@ -26,11 +26,11 @@ bool PressureImage::writeGridNodes(FILE* out, int nodeStart) const {
 bool PressureImage::writeGridShells(FILE* out, double maxPressure, int nodeStart) const {
   deck::writeText(out, "$Grid Connectivity with Pressuress\n");
   deck::writeText(out, "*ELEMENT_SHELL_THICKNESS\n");
-  // Every pressure is one of the 256 calibrated byte values (computed as
-  // readRaw computes them), so their fields are formatted once; a pressure
-  // not among them is formatted where it stands.
+  // Every pressure is one of the 256 calibrated byte values, so their fields
+  // are formatted once; a pressure not among them is formatted where it
+  // stands.
   double calibrated[256];
-  for (int b = 0; b < 256; ++b) calibrated[b] = static_cast<double>(256 - b) * slope_ + intercept_;
+  for (int b = 0; b < 256; ++b) calibrated[b] = pressureOf(b);
   const numfmt::FieldPalette palette(calibrated, 256, 16);
   {
     griddeck::RecordSink sink(out);

@@ -79,9 +79,7 @@ bool PressureImage::readRaw(const char* path) {
   for (int i = yres_ - 1; i >= 0; --i) {
     const std::size_t row = static_cast<std::size_t>(i) * static_cast<std::size_t>(xres_);
     for (int j = 0; j < xres_; ++j) {
-      const int b = bytes[row + static_cast<std::size_t>(j)];
-      const double scaled = static_cast<double>(256 - b) * slope_;
-      pressure_[k++] = scaled + intercept_;
+      pressure_[k++] = pressureOf(bytes[row + static_cast<std::size_t>(j)]);
     }
   }
   return true;

@@ -59,6 +59,9 @@ class PressureImage {
   const double* pressure() const { return pressure_.get(); }
 
  private:
+  // The calibrated pressure of a film byte: (256 - b) * slope + intercept.
+  double pressureOf(int b) const { return static_cast<double>(256 - b) * slope_ + intercept_; }
+
   double slope_;
   double intercept_;
   int xres_;

@@ -208,7 +208,6 @@ void addCommonRows(std::vector<Case>& cases, const std::string& exe, const std::
 }
 
 void addSkinmax(std::vector<Case>& cases) {
-#ifdef SKINMAX_EXE
   const std::string exe = SKINMAX_EXE;
   const std::string patch = sample("shells/patch.k");
   addCommonRows(cases, exe, "patch.k", patch, {"-print"});
@@ -231,13 +230,9 @@ void addSkinmax(std::vector<Case>& cases) {
       {"skinmaxStandardOutputFull", exe, {"patch.k"}, {{"patch.k", patch}}, -15, "", {}, {}, "", true},
   };
   cases.insert(cases.end(), rows.begin(), rows.end());
-#else
-  (void)cases;
-#endif
 }
 
 void addFlipwind(std::vector<Case>& cases) {
-#ifdef FLIPWIND_EXE
   const std::string exe = FLIPWIND_EXE;
   const std::string patch = sample("shells/patch.k");
   addCommonRows(cases, exe, "patch.k", patch, {"-o", "out.k"});
@@ -267,9 +262,6 @@ void addFlipwind(std::vector<Case>& cases) {
        "Finished reversing all shell normals\n", {"out.k"}},
   };
   cases.insert(cases.end(), rows.begin(), rows.end());
-#else
-  (void)cases;
-#endif
 }
 
 const std::string kMesh =
@@ -280,7 +272,6 @@ const std::string kMesh =
     "*endcomponent()\nEND DATA\n";
 
 void addTetdeck(std::vector<Case>& cases) {
-#ifdef TETDECK_EXE
   const std::string exe = TETDECK_EXE;
   addCommonRows(cases, exe, "mesh.hmascii", kMesh, {"-o", "out.d"});
   const std::vector<Case> rows = {
@@ -315,13 +306,9 @@ void addTetdeck(std::vector<Case>& cases) {
        kAnyStatus, "", {"out.d"}},
   };
   cases.insert(cases.end(), rows.begin(), rows.end());
-#else
-  (void)cases;
-#endif
 }
 
 void addRawgrid(std::vector<Case>& cases) {
-#ifdef RAWGRID_EXE
   const std::string exe = RAWGRID_EXE;
   const std::string film = sample("raw/film.raw");
   const std::vector<std::string> res{"-res", "64", "48"};
@@ -381,9 +368,6 @@ void addRawgrid(std::vector<Case>& cases) {
        {"out.k"}},
   };
   cases.insert(cases.end(), rows.begin(), rows.end());
-#else
-  (void)cases;
-#endif
 }
 
 
@@ -457,7 +441,6 @@ std::vector<std::string> domeflatOptions(int nodes) {
 }
 
 void addDomeflat(std::vector<Case>& cases) {
-#ifdef DOMEFLAT_EXE
   const std::string exe = DOMEFLAT_EXE;
   const SmallHemisphere h = smallHemisphere();
   std::vector<std::string> rest{"pressure.k"};
@@ -542,9 +525,6 @@ void addDomeflat(std::vector<Case>& cases) {
        0, "\nMapping data into Image Bins ...\n", {"out.k"}},
   };
   cases.insert(cases.end(), rows.begin(), rows.end());
-#else
-  (void)cases;
-#endif
 }
 
 std::vector<Case> allCases() {
@@ -658,16 +638,9 @@ TEST_P(CutAtEveryLine, EndsWithItsOwnMessageAndLeavesInputsAlone) {
 
 std::vector<CutDeck> cutDecks() {
   std::vector<CutDeck> decks;
-#ifdef SKINMAX_EXE
   decks.push_back({"skinmax", SKINMAX_EXE, "patch.k", sample("shells/patch.k"), {"patch.k", "-print"}});
-#endif
-#ifdef FLIPWIND_EXE
   decks.push_back({"flipwind", FLIPWIND_EXE, "patch.k", sample("shells/patch.k"), {"patch.k"}});
-#endif
-#ifdef TETDECK_EXE
   decks.push_back({"tetdeck", TETDECK_EXE, "mesh.hmascii", kMesh, {"mesh.hmascii"}});
-#endif
-#ifdef DOMEFLAT_EXE
   const SmallHemisphere h = smallHemisphere();
   std::vector<std::string> meshFirst{"mesh.k", "pressure.k"};
   for (const std::string& a : domeflatOptions(h.nodes)) meshFirst.push_back(a);
@@ -675,7 +648,6 @@ std::vector<CutDeck> cutDecks() {
                    {{"pressure.k", h.pressure}}});
   decks.push_back({"domeflatPressure", DOMEFLAT_EXE, "pressure.k", h.pressure, meshFirst,
                    {{"mesh.k", h.mesh}}});
-#endif
   return decks;
 }
 

@@ -195,42 +195,27 @@ std::vector<std::string> domeflatArgs(const std::vector<std::string>& more) {
 
 std::vector<Traced> tracedRuns() {
   std::vector<Traced> t;
-#ifdef SKINMAX_EXE
   // The count of the part read is no answer: the status stands in its place.
   t.push_back({"skinmax", SKINMAX_EXE, {"deck.k"}, {{"deck.k", kShells}}, "deck.k",
                "Number of surface nodes found : 3\n", "", "", "Number of surface nodes found : -16\n"});
-#endif
-#ifdef FLIPWIND_EXE
   t.push_back({"flipwind", FLIPWIND_EXE, {"deck.k", "-o", "out.k"}, {{"deck.k", kShells}}, "deck.k",
                "Finished reversing all shell normals\n"});
-#endif
-#ifdef TETDECK_EXE
   t.push_back({"tetdeck", TETDECK_EXE, {"mesh.hmascii", "-nnum", "6000", "-enum", "3000"},
                {{"mesh.hmascii", mesh()}}, "mesh.hmascii", "Finished printing to d file.\n"});
-#endif
-#ifdef RAWGRID_EXE
   // A film shorter than its resolution is read up to its end: a read of its
   // bytes, then the read that finds the end.
   t.push_back({"rawgrid", RAWGRID_EXE, {"film.raw", "-res", "64", "64"},
                {{"film.raw", sample("raw/film.raw")}}, "film.raw",
                "\nPrinting Nodes to grid (appending)...\n", "out.k", "*END\n"});
-#endif
-#ifdef PRESSMAP_EXE
   t.push_back({"pressmap", PRESSMAP_EXE, {"film.k", "-o", "film.png"}, {{"film.k", gridDeck(false)}},
                "film.k", "picture written to file"});
-#endif
-#ifdef PRESSMATCH_EXE
   t.push_back({"pressmatch", PRESSMATCH_EXE,
                {"model.k", "film.k", "-filmpixel", "1", "mm", "-align", "none"},
                {{"model.k", gridDeck(true)}, {"film.k", gridDeck(false)}}, "film.k",
                "picture written to file"});
-#endif
-#ifdef FILMSCAN_EXE
   // A 16-bit RGB TIFF of some twenty kilobytes: libtiff reads it in pieces.
   t.push_back({"filmscan", FILMSCAN_EXE, {"scan.tif", "-channel", "green", "-o", "film.raw"},
                {{"scan.tif", sample("scan/film.tif")}}, "scan.tif", "raw written to file"});
-#endif
-#ifdef DOMEFLAT_EXE
   const std::vector<std::pair<std::string, std::string>> decks{
       {"mesh.k", padded(sample("hemisphere/mesh.k"), "*NODE")},
       {"pressure.k", padded(sample("hemisphere/pressure.k"), "*NODAL_RESULTS")}};
@@ -246,7 +231,6 @@ std::vector<Traced> tracedRuns() {
                                         "11 12-577\n");
   t.push_back({"domeflatNodeList", DOMEFLAT_EXE, domeflatArgs({"-nnum", nodes, "-nfile", "list.txt"}),
                withList, "list.txt", "\nMapping data into Image Bins ...\n", "out.k", "*END\n"});
-#endif
   return t;
 }
 
@@ -288,23 +272,15 @@ TEST_P(CloseError, IsAWriteFailureOfTheOutput) {
 
 std::vector<ClosedOutput> closed() {
   std::vector<ClosedOutput> c;
-#ifdef FLIPWIND_EXE
   c.push_back({"flipwind", FLIPWIND_EXE, {"deck.k", "-o", "out.k"}, {{"deck.k", kShells}}, "out.k",
                "Finished reversing all shell normals\n"});
-#endif
-#ifdef TETDECK_EXE
   c.push_back({"tetdeck", TETDECK_EXE, {"mesh.hmascii", "-nnum", "6000", "-enum", "3000", "-o", "m.d"},
                {{"mesh.hmascii", mesh()}}, "m.d", "Finished printing to d file.\n"});
-#endif
-#ifdef RAWGRID_EXE
   c.push_back({"rawgrid", RAWGRID_EXE, {"film.raw", "-res", "64", "48", "-o", "film.k"},
                {{"film.raw", sample("raw/film.raw")}}, "film.k", ""});
-#endif
-#ifdef DOMEFLAT_EXE
   c.push_back({"domeflat", DOMEFLAT_EXE, domeflatArgs({"-nnum", "577"}),
                {{"mesh.k", sample("hemisphere/mesh.k")}, {"pressure.k", sample("hemisphere/pressure.k")}},
                "out.k", ""});
-#endif
   return c;
 }
 

@@ -79,15 +79,9 @@ TEST_P(ConstantMemory, PeakDoesNotGrowWithTheDeck) {
 
 std::vector<Streamed> streamed() {
   std::vector<Streamed> s;
-#ifdef SKINMAX_EXE
   s.push_back({"skinmax", SKINMAX_EXE, writeShellDeck, {}, 0});
-#endif
-#ifdef FLIPWIND_EXE
   s.push_back({"flipwind", FLIPWIND_EXE, writeShellDeck, {"-o", "out.k"}, 0});
-#endif
-#ifdef TETDECK_EXE
   s.push_back({"tetdeck", TETDECK_EXE, writeMesh, {"-o", "out.d"}, 0});
-#endif
   return s;
 }
 
