@@ -61,4 +61,20 @@ Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNum
   return kept.status;
 }
 
+Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& unit,
+                      const char* option, double threshold, Grid& grid, Figures& figures,
+                      int& deckNumber, bool& disc) {
+  Status status = loadGrid(in, path, wanted, grid, deckNumber);
+  if (status != ok) return status;
+  disc = isDiscDeck(grid);
+  printGrid(grid, unit, disc);
+
+  std::printf("\nComputing figures ...\n");
+  const double used = option != nullptr ? threshold : defaultThreshold(disc);
+  status = computeFigures(grid, used, unit.length, deckNumber, path, figures);
+  if (status != ok) return status;
+  printFigures(figures, grid, unit, option != nullptr ? option : defaultThresholdOrigin(disc));
+  return ok;
+}
+
 }  // namespace maps

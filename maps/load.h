@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "figures.h"
 #include "grid.h"
+#include "report.h"
 #include "status.h"
 
 namespace maps {
@@ -14,5 +16,14 @@ namespace maps {
 // and the 1-based `deckNumber` filled, or the status of the stage that
 // failed after it printed why.
 Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber);
+
+// loadGrid, then the grid's lines, "Computing figures ..." and the figures
+// at `threshold` when `option` (the option that gave it) is not null, else
+// at the default of the deck's kind. Returns ok with `grid`, `figures`, the
+// 1-based `deckNumber` and `disc` (isDiscDeck) filled, or the status of the
+// stage that failed after it printed why.
+Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& unit,
+                      const char* option, double threshold, Grid& grid, Figures& figures,
+                      int& deckNumber, bool& disc);
 
 }  // namespace maps

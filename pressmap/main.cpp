@@ -215,22 +215,16 @@ void echo(const Settings& s) {
 // One deck through reading, grid building and its figures.
 Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& grid,
                MapFigures& m) {
-  Status status = loadGrid(in, path, wanted, grid, m.deck);
+  const Status status =
+      loadAndMeasure(in, path, wanted, s.unit, s.thresholdGiven ? "-threshold" : nullptr,
+                     s.threshold, grid, m.figures, m.deck, m.disc);
   if (status != ok) return status;
   m.path = path;
-  m.disc = isDiscDeck(grid);
-  printGrid(grid, s.unit, m.disc);
-
-  std::printf("\nComputing figures ...\n");
-  const double threshold = s.thresholdGiven ? s.threshold : defaultThreshold(m.disc);
-  const char* origin = s.thresholdGiven ? "-threshold" : defaultThresholdOrigin(m.disc);
-  status = computeFigures(grid, threshold, s.unit.length, m.deck, path, m.figures);
-  if (status != ok) return status;
   m.geometry = geometryOf(grid);
-  printFigures(m.figures, grid, s.unit, origin);
   if (s.radius > 0.0) {
     if (m.disc) {
-      m.sphereArea = sphereContactArea(grid, threshold, s.radius) * s.unit.length * s.unit.length;
+      m.sphereArea =
+          sphereContactArea(grid, m.figures.threshold, s.radius) * s.unit.length * s.unit.length;
       m.onSphere = true;
       printSphereArea(m.sphereArea, s.radius, s.unit);
     } else {

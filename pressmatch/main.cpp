@@ -36,7 +36,6 @@ namespace {
 struct Map {
   maps::Grid grid;
   maps::Figures figures;
-  double threshold = 0.0;
 };
 
 // One deck read, placed on its grid and measured as pressmap measures it.
@@ -44,21 +43,15 @@ struct Map {
 int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit,
             const char* option, bool thresholdGiven, double threshold, Map& map) {
   int number = 0;
+  bool disc = false;
   // A read error is reported by the load, as the end of the deck is not.
-  maps::Status status = maps::loadGrid(in, path, wanted, map.grid, number);
+  const maps::Status status =
+      maps::loadAndMeasure(in, path, wanted, unit, thresholdGiven ? option : nullptr, threshold,
+                           map.grid, map.figures, number, disc);
   if (status != maps::ok) return status;
-  const bool disc = maps::isDiscDeck(map.grid);
-  maps::printGrid(map.grid, unit, disc);
-
-  std::printf("\nComputing figures ...\n");
-  map.threshold = thresholdGiven ? threshold : maps::defaultThreshold(disc);
-  const char* origin = thresholdGiven ? option : maps::defaultThresholdOrigin(disc);
-  status = maps::computeFigures(map.grid, map.threshold, unit.length, number, path, map.figures);
-  if (status != maps::ok) return status;
-  maps::printFigures(map.figures, map.grid, unit, origin);
   if (map.figures.contactCells == 0) {
     std::printf("The map of %s has no contact: no node lies above %.6g; give a lower threshold\n",
-                path, map.threshold);
+                path, map.figures.threshold);
     return noContact;
   }
   return maps::ok;
@@ -124,8 +117,9 @@ int run(int argc, char** argv) {
 
   std::printf("\nAveraging the film down to the model's bins ...\n");
   const double limit = s.limitGiven ? s.limit : std::numeric_limits<double>::infinity();
-  const Field modelField = compareField(model.grid, model.threshold, s.modelUnit.length, limit);
-  const Field filmField = compareField(film.grid, film.threshold, s.filmUnit.length,
+  const Field modelField =
+      compareField(model.grid, model.figures.threshold, s.modelUnit.length, limit);
+  const Field filmField = compareField(film.grid, film.figures.threshold, s.filmUnit.length,
                                        std::numeric_limits<double>::infinity());
   const int kx = boxFactor(filmField.dx, modelField.dx),
             ky = boxFactor(filmField.dy, modelField.dy);
