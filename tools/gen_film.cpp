@@ -55,7 +55,7 @@ bool isImage(const std::string& path) {
 int writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes,
                const filmsynth::FilmPlan& plan) {
   scanimage::Raster r = scanimage::blankRgb(plan.width, plan.height, 16);
-  for (std::size_t i = 0; i < bytes.size(); ++i) scanimage::putFilmPixel(r, i, bytes[i]);
+  scanimage::putFilmBytes(r, bytes);
   const double dpi = 25.4 / plan.pixel;
   std::string error;
   if (!scanimage::writeByName(path, r, dpi, error)) {

@@ -54,11 +54,11 @@ int clampByte(double v) { return v < 0.0 ? 0 : v > 255.0 ? 255 : static_cast<int
 bool filmFrom(const char* rawPath, int width, int height, scanimage::Raster& r) {
   FILE* in = std::fopen(rawPath, "rb");
   if (in == nullptr) return false;
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   const bool full = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
   std::fclose(in);
   if (!full) return false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) scanimage::putFilmPixel(r, i, bytes[i]);
+  scanimage::putFilmBytes(r, bytes);
   return true;
 }
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
       width > 30000 || height > 30000)
     usage();
 
-  scanimage::Raster r = calibration ? scanimage::blankRgb(21 * kStains + 4, 40, bits)
+  scanimage::Raster r = calibration ? scanimage::blankRgb(kPitch * kStains + 4, 40, bits)
                                       : scanimage::blankRgb(width, height, bits);
   if (calibration) {
     calibrationSheet(r);

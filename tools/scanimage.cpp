@@ -189,4 +189,8 @@ void putFilmPixel(Raster& r, std::size_t at, int green) {
         static_cast<std::uint16_t>(r.bits == 16 ? rgb[c] * 257 : rgb[c]);
 }
 
+void putFilmBytes(Raster& r, const std::vector<std::uint8_t>& green) {
+  for (std::size_t i = 0; i < green.size(); ++i) putFilmPixel(r, i, green[i]);
+}
+
 }  // namespace scanimage

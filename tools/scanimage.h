@@ -37,4 +37,8 @@ Raster blankRgb(int width, int height, int bits);
 // stored as v * 257, which 8-bit conversion turns back into v.
 void putFilmPixel(Raster& raster, std::size_t at, int green);
 
+// putFilmPixel for every pixel of `raster`, its green from the raw scan
+// `green` (width * height bytes, rows from the top).
+void putFilmBytes(Raster& raster, const std::vector<std::uint8_t>& green);
+
 }  // namespace scanimage
