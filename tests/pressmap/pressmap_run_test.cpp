@@ -351,7 +351,7 @@ TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
       {"-map", "rainbow", "entered unknown colour map (viridis, magma, inferno, plasma or coolwarm)", nullptr},
       {"-range", "2", "1", "entered invalid colour range (finite, min below max)"},
       {"-range", "1", "x", "entered invalid max of the colour range"},
-      {"-range", "nan", "1", "entered invalid colour range (finite, min below max)"},
+      {"-range", "nan", "1", "entered invalid min of the colour range"},
       {"-pixel", "0", "mm", "entered invalid pixel size (a length above 0)"},
       {"-pixel", "inf", "mm", "entered invalid pixel size (a length above 0)"},
       {"-threshold", "abc", "entered invalid contact threshold", nullptr},
