@@ -131,14 +131,9 @@ int main(int argc, char** argv) {
   if (argc < 2) printUsage();
   frame::FileGuard inGuard;
   inGuard.set(frame::openOrExit(argv[1], "rt"));
-  // Large decks are read in large pieces: fewer reads from the system.
-  std::setvbuf(inGuard.get(), nullptr, _IOFBF, 1 << 20);
   const Settings s = readOptions(argc, argv);
   frame::FileGuard diffGuard;
-  if (s.diff != nullptr) {
-    diffGuard.set(frame::openOrExit(s.diff, "rt"));
-    std::setvbuf(diffGuard.get(), nullptr, _IOFBF, 1 << 20);
-  }
+  if (s.diff != nullptr) diffGuard.set(frame::openOrExit(s.diff, "rt"));
   echo(s);
 
   if (s.list) {
