@@ -272,7 +272,9 @@ double OptionWalk::realValue(const char* message) {
 const char* OptionWalk::value(const char* option, const char* what) {
   const bool missing = !more();
   bool optionName = false;
-  for (const char* name : names_) optionName = optionName || (!missing && std::strcmp(name, current()) == 0);
+  if (!missing) {
+    for (const char* name : names_) optionName = optionName || std::strcmp(name, current()) == 0;
+  }
   if (missing || optionName) {
     std::string line = std::string("option ") + option + " needs " + what;
     if (optionName) line += std::string(", not the option name ") + current();
