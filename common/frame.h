@@ -156,8 +156,10 @@ class OptionWalk {
   // The next value behind the option. An option that stands last without
   // all of its values shows the usage (status -1).
   const char* text();
-  // The next value parsed as sscanf's "%d" / "%lf" parse it from the 20
-  // character buffer `toConvert` ("12abc" gives 12). A value that gives no
+  // The deck programs' reading, which their users rely on; the newer
+  // programs read whole (below). The next value parsed as sscanf's "%d" /
+  // "%lf" parse it (through numparse) from the 20 character buffer
+  // `toConvert` ("12abc" gives 12). A value that gives no
   // number, or has 20 characters or more, prints `message` (no line end) and
   // shows the usage (status -1); so does an integer outside the range of int,
   // which "%d" would wrap around.
