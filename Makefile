@@ -62,8 +62,8 @@ fuzz: build-fuzz
 # line sums them all.
 test:
 	@bash tools/deps.sh demo test
-	@MAKE="$(MAKE)" bash tools/test_runs.sh "plain build" test-release \
-	  "sanitizer build" test-asan "fuzz smoke" test-fuzz
+	@MAKE="$(MAKE)" bash tools/test_runs.sh "plain build" test-release $(BUILD) \
+	  "sanitizer build" test-asan $(ASAN_BUILD) "fuzz smoke" test-fuzz $(FUZZ_BUILD)
 
 bench: build
 	bash bench/run.sh $(CURDIR)/$(BUILD)
