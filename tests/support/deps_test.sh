@@ -113,18 +113,22 @@ run "misspelt step" bin 0 "libpng-dev" 0 2 "" "deps: no step \"tset\" in $src/to
 run "no dpkg-query" nodpkg 0 "libpng-dev" 0 0 "" \
   "deps: no dpkg-query here, so the packages of tools/packages.txt are not checked" $deps demo
 
-# The commands that call it stop before CMake when the packages cannot be had,
-# and go on to CMake when nothing is missing.
-line="deps: missing Debian packages libnlopt-dev; install them as root with: apt-get update && apt-get install -y libnlopt-dev"
-for cmd in "make --no-print-directory -s -C $src demo" "make --no-print-directory -s -C $src test" \
-           "$bash_exe $src/.ci/run"; do
+# The commands that call it stop before CMake when the packages cannot be had
+# (the compiler is .ci/run's to install, not make's), and make demo goes on
+# to CMake when nothing is missing.
+one_line() { echo "deps: missing Debian packages $1; install them as root with: apt-get update && apt-get install -y $1"; }
+while IFS='|' read -r cmd names; do
   rm -f "$log"
-  out=$(PATH=$work/nosudo LOG=$log FAKE_UID=1000 MISSING=libnlopt-dev $cmd 2>&1)
+  out=$(PATH=$work/nosudo LOG=$log FAKE_UID=1000 MISSING="g++ libnlopt-dev" $cmd 2>&1)
   status=$?
   check "$cmd without the packages: fails" 1 "$([ $status -ne 0 ] && echo 1 || echo 0)"
-  check "$cmd without the packages: the one line first" "$line" "$(head -n 1 <<<"$out")"
+  check "$cmd without the packages: the one line first" "$(one_line "$names")" "$(head -n 1 <<<"$out")"
   check "$cmd without the packages: no CMake" "" "$(cat "$log" 2>/dev/null)"
-done
+done <<EOF
+make --no-print-directory -s -C $src demo|libnlopt-dev
+make --no-print-directory -s -C $src test|libnlopt-dev
+$bash_exe $src/.ci/run|libnlopt-dev g++
+EOF
 rm -f "$log"
 PATH=$work/bin LOG=$log FAKE_UID=1000 MISSING= make --no-print-directory -s -C "$src" demo \
   DEMO_BUILD="$work/build-demo" > /dev/null 2>&1
