@@ -48,6 +48,8 @@ stamp=.demo-run
 : > "$stamp"
 until [ "$stamp.tick" -nt "$stamp" ]; do : > "$stamp.tick"; done
 rm -f "$stamp.tick"
+# Kept files dated after the stamp already (a clock set wrong) cannot be
+# told so: they stay kept.
 undated=$(while IFS= read -r f; do if [ -n "$f" ] && [ "$f" -nt "$stamp" ]; then echo "$f"; fi; done <<<"$kept")
 
 # The list is written however the run ends, so that the next run removes
