@@ -26,8 +26,10 @@ build-fuzz:
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j $(JOBS)
 
 # Only what the demo runs, the programs and the tools, in a tree of its own:
-# neither GoogleTest nor Google Benchmark is looked for.
+# neither GoogleTest nor Google Benchmark is looked for. Missing Debian
+# packages are installed first (tools/deps.sh).
 demo:
+	bash tools/deps.sh demo
 	cmake -S . -B $(DEMO_BUILD) --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
 	  -DJDT_TESTS=OFF -DJDT_BENCH=OFF \
 	  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
@@ -59,8 +61,9 @@ fuzz: build-fuzz
 # fuzz smoke. Each runs to its end even when an earlier one failed; the last
 # line sums them all.
 test:
-	@MAKE="$(MAKE)" bash tools/test_runs.sh "plain build" test-release \
-	  "sanitizer build" test-asan "fuzz smoke" test-fuzz
+	@bash tools/deps.sh demo test
+	@MAKE="$(MAKE)" bash tools/test_runs.sh "plain build" test-release $(BUILD) \
+	  "sanitizer build" test-asan $(ASAN_BUILD) "fuzz smoke" test-fuzz $(FUZZ_BUILD)
 
 bench: build
 	bash bench/run.sh $(CURDIR)/$(BUILD)

@@ -1,14 +1,11 @@
 // Bad inputs against every built program, as a user would give them: empty
 // and binary files, decks cut at every line, very long lines, numbers out of
 // range, NaN and infinite values, huge and negative sizes, missing,
-// unreadable and directory inputs, outputs that are inputs, a full disk.
+// unopenable and directory inputs, outputs that are inputs, a full disk.
 // Every run must end by itself (within the run timeout) with one of the
 // program's statuses and the message that goes with it, with nothing on
 // standard error (where the sanitizers report), and must leave every input
 // file as it was, byte for byte.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,8 +26,7 @@ using testsupport::RunOptions;
 struct Fixture {
   std::string name;
   std::string content;
-  bool directory = false;   // made as an empty directory instead
-  bool unreadable = false;  // mode 000
+  bool directory = false;  // made as an empty directory instead
 };
 
 constexpr int kAnyStatus = 1000;  // any status of the program, with its message
@@ -174,9 +170,11 @@ RunOptions smallMemory() {
 }
 
 const std::string kShellBlock = "*ELEMENT_SHELL_THICKNESS\n";
+// A plain file that a path of the unopenable-input rows goes through.
+const std::string kNotAFolder = "notafolder";
 
-// Rows every deck-reading program shares: a missing file, an unreadable,
-// an empty and a garbage file, a directory, and a line of a million
+// Rows every deck-reading program shares: a missing file, one that cannot
+// be opened, an empty and a garbage file, a directory, and a line of a million
 // characters in front of the deck. `companions` are the other files the
 // command line names.
 void addCommonRows(std::vector<Case>& cases, const std::string& exe, const std::string& deckName,
@@ -194,9 +192,11 @@ void addCommonRows(std::vector<Case>& cases, const std::string& exe, const std::
   };
   cases.push_back({prog + "MissingInput", exe, args("nothere"), files({}), -13,
                    "Failure opening file nothere\n"});
-  cases.push_back({prog + "UnreadableInput", exe, args(deckName),
-                   files({{deckName, deck, false, true}}), -13,
-                   "Failure opening file " + deckName + "\n"});
+  // The deck behind a path through a plain file: no one, root included, can
+  // open it (ENOTDIR), whatever the file's mode.
+  cases.push_back({prog + "UnreadableInput", exe, args(kNotAFolder + "/" + deckName),
+                   files({{kNotAFolder, deck}}), -13,
+                   "Failure opening file " + kNotAFolder + "/" + deckName + "\n"});
   cases.push_back({prog + "EmptyInput", exe, args("empty"), files({{"empty", ""}}), kAnyStatus, ""});
   cases.push_back({prog + "GarbageInput", exe, args("garbage"), files({{"garbage", garbage(65536)}}),
                    kAnyStatus, ""});
@@ -320,8 +320,8 @@ void addRawgrid(std::vector<Case>& cases) {
       {"rawgridMissingInput", exe, {"nothere.raw"}, {}, -3,
        " failed to read raw input file ... exiting\nFailure loading image values from .raw file\n",
        {"out.k"}},
-      {"rawgridUnreadableInput", exe, with({"film.raw"}, res), {{"film.raw", film, false, true}}, -3,
-       "Failure loading image values from .raw file\n", {"out.k"}},
+      {"rawgridUnreadableInput", exe, with({kNotAFolder + "/film.raw"}, res), {{kNotAFolder, film}},
+       -3, "Failure loading image values from .raw file\n", {"out.k"}},
       {"rawgridDirectoryInput", exe, with({"dir"}, res), {{"dir", "", true}}, -3,
        " failed to read raw input file ... exiting\nFailure loading image values from .raw file\n",
        {"out.k"}},
@@ -545,20 +545,12 @@ class BadInput : public ::testing::TestWithParam<Case> {};
 TEST_P(BadInput, EndsWithItsOwnMessageAndLeavesInputsAlone) {
   const Case& c = GetParam();
   testsupport::TempDir dir;
-  const bool root = geteuid() == 0;
   for (const Fixture& f : c.files) {
     if (f.directory) {
       std::filesystem::create_directory(dir.file(f.name));
       continue;
     }
     dir.write(f.name, f.content);
-    if (f.unreadable) {
-      // Root reads a file whatever its mode (CI runs as root).
-      if (root) {
-        GTEST_SKIP() << "running as root: a mode-000 file is still readable";
-      }
-      chmod(dir.file(f.name).c_str(), 0);
-    }
   }
 
   std::vector<std::string> args = c.args;
@@ -585,7 +577,6 @@ TEST_P(BadInput, EndsWithItsOwnMessageAndLeavesInputsAlone) {
   }
   for (const Fixture& f : c.files) {
     if (f.directory) continue;
-    if (f.unreadable) chmod(dir.file(f.name).c_str(), 0644);
     bool output = false;
     for (const std::string& o : c.outputs) output = output || o == f.name;
     if (!output) {
