@@ -4,8 +4,10 @@
 # the demo's parts (tools/demo). OUT keeps the list of the files the demo
 # wrote there, .demo-files; a run removes those files first (the programs
 # that append would otherwise pile decks up) and keeps, and names, every
-# other file in OUT: it is someone else's.
+# other file in OUT: it is someone else's. With --clean it only removes the
+# listed files (and OUT itself when nothing else is left in it).
 set -euo pipefail
+clean=${1:-}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 BIN=${BIN:-$root/build-demo}
@@ -34,6 +36,11 @@ if [ -f "$list" ]; then
 fi
 # What an earlier demo left as its mark.
 rm -f .written-by-demo "$list"
+if [ "$clean" = --clean ]; then
+  find . -mindepth 1 ! -type d | LC_ALL=C sort | sed 's|^\./|Keeping '"$OUT"'/|; s|$|: the demo did not write it.|'
+  cd / && rmdir "$OUT" 2>/dev/null || true
+  exit 0
+fi
 
 files() { find . -mindepth 1 ! -type d ! -path './.demo-*' | sed 's|^\./||' | LC_ALL=C sort; }
 kept=$(files)

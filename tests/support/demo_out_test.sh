@@ -95,6 +95,17 @@ sub/two.k" "$(cat "$old/.demo-files")"
 check "folder without a list: what is left" ".demo-files notes.txt one.txt sub sub/two.k" \
   "$(listing "$old")"
 
+# make clean: only the listed files go, the user's stay and are named; a
+# folder left with nothing of anyone's goes too.
+printed=$(OUT=$out bash "$demo" --clean 2>&1)
+check "clean: status" 0 "$?"
+check "clean: what is left" "empty notes.txt sub sub/mine.txt" "$(listing "$out")"
+check "clean: the user's files named" "Keeping $out/notes.txt: the demo did not write it.
+Keeping $out/sub/mine.txt: the demo did not write it." "$(keeping | LC_ALL=C sort)"
+rm -r "$old/notes.txt"
+OUT=$old bash "$demo" --clean >/dev/null 2>&1
+check "clean: a folder of the demo's alone is gone" no "$([ -e "$old" ] && echo yes || echo no)"
+
 [ "$failures" -eq 0 ] || { echo "the folders are in $work"; exit 1; }
 cd / && rm -rf "$work"
 echo "demo.sh: only its own files removed"
