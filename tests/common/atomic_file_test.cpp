@@ -129,6 +129,21 @@ TEST(AtomicFile, RefusesAnInputAndAFolderThatIsNotThere) {
   EXPECT_EQ(dir.read("deck.k"), "*KEYWORD\n");
 }
 
+// An input registered by its name is the file that name names: once the name
+// is gone, its old inode (moved away here, freed and given to a new file in
+// general) is no input any more.
+TEST(AtomicFile, AnInputRegisteredByNameIsTheFileThatNameNames) {
+  TempDir dir;
+  dir.write("film.raw", "raw");
+  frame::registerInput(dir.file("film.raw").c_str());
+  ASSERT_EQ(rename(dir.file("film.raw").c_str(), dir.file("moved.raw").c_str()), 0);
+  frame::AtomicFile f;
+  ASSERT_TRUE(f.open(dir.file("moved.raw")));
+  std::fputs("new", f.stream());
+  ASSERT_TRUE(f.commit());
+  EXPECT_EQ(dir.read("moved.raw"), "new");
+}
+
 // A link keeps pointing where it pointed: at the replaced file, or at a
 // device that is written in place (and whose failure is reported).
 TEST(AtomicFile, FollowsALinkAndWritesADeviceInPlace) {
