@@ -1,0 +1,43 @@
+// The command line of pressmap: a deck, then options. Every option is known
+// by name; anything else ends the run with the usage.
+#pragma once
+
+#include "colourmap.h"
+#include "report.h"
+
+namespace pressmap {
+
+struct Settings {
+  const char* input = nullptr;
+  int deck = 0;  // 0: the last complete deck
+  const char* diff = nullptr;
+  int diffDeck = 0;
+  const maps::ColourMap* map = nullptr;  // null: the default of the mode
+  const char* output = "out.png";
+  const char* json = nullptr;
+  const char* csv = nullptr;
+  const char* pressureUnit = nullptr;
+  maps::LengthUnit unit;
+  bool pixelGiven = false;
+  bool rangeGiven = false;
+  double low = 0.0, high = 0.0;
+  int scale = 2;
+  bool thresholdGiven = false;
+  double threshold = 0.0;
+  double radius = 0.0;  // 0: no sphere
+  bool contour = false;
+  bool list = false;
+};
+
+// Prints the usage text and ends the process with status -1.
+[[noreturn]] void printUsage();
+
+// Reads argv[2...] behind the deck name. An unknown option, an option
+// without its value (or whose value is another option's name) and a bad
+// value print one line, then the usage (status -1).
+Settings readOptions(int argc, char** argv);
+
+// The settings, one line each.
+void echo(const Settings& s);
+
+}  // namespace pressmap
