@@ -2,7 +2,6 @@
 // discard and a failed write.
 #include "atomic_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,18 +18,8 @@
 
 namespace {
 
+using testsupport::namesIn;
 using testsupport::TempDir;
-
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* d = opendir(folder.c_str());
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n != "." && n != "..") names.insert(n);
-  }
-  closedir(d);
-  return names;
-}
 
 TEST(AtomicFile, CommitReplacesTheTargetAndLeavesNothingElse) {
   TempDir dir;
