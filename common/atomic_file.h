@@ -14,18 +14,17 @@ class AtomicFile {
   AtomicFile() = default;
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
-  // Removes the temporary file unless commit() succeeded.
+  // Removes the temporary file unless it was renamed over the target.
   ~AtomicFile();
 
   // Creates the temporary file beside `path` (same folder, a name starting
   // with ".", mode 0666 less the umask, or the mode of the file it is to
   // replace, so that a file made read-only for others stays so). A symbolic
-  // link is followed: the
-  // file it names is replaced and the link stays. A target that exists and
-  // is no regular file (a device, a pipe) cannot be replaced: it is opened
-  // and written in place. False when the target is one of the
-  // program's open inputs (the same file by any path; `clash` then names
-  // that input) or when the temporary file cannot be created.
+  // link is followed: the file it names is replaced and the link stays. A
+  // target that exists and is no regular file (a device, a pipe) cannot be
+  // replaced: it is opened and written in place. False when the target is
+  // one of the program's open inputs (the same file by any path; `clash`
+  // then names that input) or when the temporary file cannot be created.
   bool open(const std::string& path, std::string* clash = nullptr);
   // The stream to write to; null before open().
   FILE* stream() const { return stream_; }
