@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "numparse.h"
 #include "stream_buffer.h"
 
 namespace frame {
@@ -275,7 +276,35 @@ double OptionWalk::realValue(const char* message) {
   if (std::strlen(value) >= sizeof toConvert) refuse(message);
   std::strcpy(toConvert, value);
   double result = 0.0;
-  if (std::sscanf(toConvert, "%lf", &result) != 1) refuse(message);
+  if (numparse::scanReals(toConvert, 0, &result, 1) != 1) refuse(message);
+  return result;
+}
+
+const char* OptionWalk::value(const char* option, const char* what) {
+  const bool missing = !more();
+  bool optionName = false;
+  if (!missing) {
+    for (const char* name : names_) optionName = optionName || std::strcmp(name, current()) == 0;
+  }
+  if (missing || optionName) {
+    std::string line = std::string("option ") + option + " needs " + what;
+    if (optionName) line += std::string(", not the option name ") + current();
+    line += '\n';
+    refuse(line.c_str());
+  }
+  return argv_[next_++];
+}
+
+int OptionWalk::wholeInt(const char* option, const char* message, int least) {
+  int result = 0;
+  if (!numparse::readWholeInt(value(option, "a whole number"), result) || result < least)
+    refuse(message);
+  return result;
+}
+
+double OptionWalk::wholeReal(const char* option, const char* what, const char* message) {
+  double result = 0.0;
+  if (!numparse::readWholeReal(value(option, what), result)) refuse(message);
   return result;
 }
 

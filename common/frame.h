@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace frame {
@@ -138,6 +139,11 @@ class OptionWalk {
  public:
   OptionWalk(int argc, char** argv, int first, UsageFn usage)
       : argc_(argc), argv_(argv), next_(first), usage_(usage) {}
+  // For the programs whose values are checked before they are read (value,
+  // wholeInt, wholeReal): `names` is every option name of the program, kept,
+  // not copied.
+  OptionWalk(int argc, char** argv, int first, UsageFn usage, std::span<const char* const> names)
+      : argc_(argc), argv_(argv), next_(first), usage_(usage), names_(names) {}
 
   bool more() const { return next_ < argc_; }
   // The argument under examination.
@@ -150,8 +156,10 @@ class OptionWalk {
   // The next value behind the option. An option that stands last without
   // all of its values shows the usage (status -1).
   const char* text();
-  // The next value parsed as sscanf's "%d" / "%lf" parse it from the 20
-  // character buffer `toConvert` ("12abc" gives 12). A value that gives no
+  // The deck programs' reading, which their users rely on; the newer
+  // programs read whole (below). The next value parsed as sscanf's "%d" /
+  // "%lf" parse it (through numparse) from the 20 character buffer
+  // `toConvert` ("12abc" gives 12). A value that gives no
   // number, or has 20 characters or more, prints `message` (no line end) and
   // shows the usage (status -1); so does an integer outside the range of int,
   // which "%d" would wrap around.
@@ -160,6 +168,19 @@ class OptionWalk {
   int intValue(const char* message, int least);
   double realValue(const char* message);
 
+  // The next value behind `option`. When it is missing, or is one of the
+  // names, prints "option -o needs a file name\n" (`what` says what it needs)
+  // or "option -o needs a file name, not the option name -csv\n", then shows
+  // the usage (status -1): a value forgotten never swallows the next option.
+  const char* value(const char* option, const char* what);
+  // value(option, "a whole number") read whole (numparse::readWholeInt): a
+  // text that is no int, and an int below `least`, print `message` (with its
+  // line end) and show the usage.
+  int wholeInt(const char* option, const char* message, int least);
+  // value(option, what) read whole (numparse::readWholeReal), refused as
+  // wholeInt refuses; the number is always finite.
+  double wholeReal(const char* option, const char* what, const char* message);
+
  private:
   [[noreturn]] void refuse(const char* message);
 
@@ -167,6 +188,7 @@ class OptionWalk {
   char** argv_;
   int next_;
   UsageFn usage_;
+  std::span<const char* const> names_;
 };
 
 }  // namespace frame

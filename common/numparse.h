@@ -31,4 +31,17 @@ class Scanner {
   bool ended_ = false;
 };
 
+// Whole values, for command lines that refuse what they cannot read in full:
+// the text is one number and nothing else (no blank before or behind it, no
+// unit, no second number). A text that is not gives false and leaves `out`.
+//
+// readWholeInt: an optional sign and decimal digits, within the range of int.
+bool readWholeInt(const char* text, int& out);
+// readWholeReal: an optional sign, decimal digits with at most one point
+// among them, then optionally an exponent (e or E, an optional sign, digits);
+// no hexadecimal, infinity or not-a-number spelling. Its value is strtod's;
+// a number that strtod finds out of range (beyond the largest double, or
+// below the normal ones) is refused.
+bool readWholeReal(const char* text, double& out);
+
 }  // namespace numparse

@@ -1,7 +1,6 @@
 // filmscan: turns a flatbed scan of pressure film (TIFF or PNG) into the
 // 8-bit raw that rawgrid reads, with the pixel size the file records and,
 // from stains pressed at known pressures, rawgrid's calibration.
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,33 +45,12 @@ namespace {
 
 constexpr const char* kOptions[] = {"-channel", "-crop", "-invert", "-o", "-patch"};
 
-bool isOption(const char* text) {
-  for (const char* o : kOptions)
-    if (std::strcmp(o, text) == 0) return true;
-  return false;
-}
-
-// Stops at a value that is missing or is itself an option name, so that
-// "-o -invert" does not write a file called "-invert".
-void expectValue(const frame::OptionWalk& walk, const char* option) {
-  if (!walk.more())
-    refuse(std::string("option ") + option + " is missing its value: give it as shown below\n");
-  if (isOption(walk.current()))
-    refuse(std::string("option ") + option + " is missing its value (" + walk.current() +
-           " is an option): give it as shown below\n");
-}
-
-int intOf(frame::OptionWalk& walk, const char* option, const char* message, int least) {
-  expectValue(walk, option);
-  return walk.intValue(message, least);
-}
-
 Rect rectOf(frame::OptionWalk& walk, const char* option) {
   Rect r;
-  r.x = intOf(walk, option, "entered invalid x (a whole number of pixels)\n", -2147483647 - 1);
-  r.y = intOf(walk, option, "entered invalid y (a whole number of pixels)\n", -2147483647 - 1);
-  r.w = intOf(walk, option, "entered invalid width (1 or more pixels)\n", 1);
-  r.h = intOf(walk, option, "entered invalid height (1 or more pixels)\n", 1);
+  r.x = walk.wholeInt(option, "entered invalid x (a whole number of pixels)\n", -2147483647 - 1);
+  r.y = walk.wholeInt(option, "entered invalid y (a whole number of pixels)\n", -2147483647 - 1);
+  r.w = walk.wholeInt(option, "entered invalid width (1 or more pixels)\n", 1);
+  r.h = walk.wholeInt(option, "entered invalid height (1 or more pixels)\n", 1);
   return r;
 }
 
@@ -91,11 +69,10 @@ Settings readOptions(int argc, char** argv) {
   Settings s;
   s.input = argv[1];
   bool outputGiven = false;
-  frame::OptionWalk walk(argc, argv, 2, printUsage);
+  frame::OptionWalk walk(argc, argv, 2, printUsage, kOptions);
   while (walk.more()) {
     if (walk.take("-channel")) {
-      expectValue(walk, "-channel");
-      const char* name = walk.text();
+      const char* name = walk.value("-channel", "a channel name");
       if (!parseChannel(name, s.channel))
         refuse(std::string("entered unknown channel ") + name +
                " (grey, red, green, blue or luminance)\n");
@@ -106,15 +83,13 @@ Settings readOptions(int argc, char** argv) {
     } else if (walk.take("-invert")) {
       s.invert = true;
     } else if (walk.take("-o")) {
-      expectValue(walk, "-o");
-      s.output = walk.text();
+      s.output = walk.value("-o", "a file name");
       outputGiven = true;
     } else if (walk.take("-patch")) {
       Patch p;
       p.rect = rectOf(walk, "-patch");
-      expectValue(walk, "-patch");
-      p.pressure = walk.realValue("entered invalid pressure of a patch (a number)\n");
-      if (!std::isfinite(p.pressure)) refuse("entered invalid pressure of a patch (a finite number)\n");
+      p.pressure = walk.wholeReal("-patch", "a pressure",
+                                  "entered invalid pressure of a patch (a finite number)\n");
       s.patches.push_back(p);
     } else if (walk.current()[0] == '-') {
       refuse(std::string("unknown option ") + walk.current() + ": the options are listed below\n");

@@ -278,12 +278,4 @@ Picture drawFigure(const Grid& grid, const ColourMap& map, const Style& s) {
   return p;
 }
 
-Picture drawMap(const Grid& grid, const ColourMap& map, double low, double high, int scale) {
-  Style s;
-  s.low = low;
-  s.high = high;
-  s.scale = scale;
-  return drawFigure(grid, map, s);
-}
-
 }  // namespace maps

@@ -94,9 +94,6 @@ Status checkPictureSize(int nx, int ny, int scale);
 // background colour. Precondition: checkPictureSize accepted the size.
 Picture drawFigure(const Grid& grid, const ColourMap& map, const Style& style);
 
-// drawFigure with the default style over low..high at `scale`.
-Picture drawMap(const Grid& grid, const ColourMap& map, double low, double high, int scale);
-
 // Writes the UTF-8 `text` with its top left corner at (x, y), each font
 // pixel size x size; characters without a glyph are left blank; pixels
 // beyond the picture are dropped.

@@ -114,64 +114,74 @@ Status writeFiles(const Settings& s, frame::OutputSet& outputs, const Picture& p
   return ok;
 }
 
-}  // namespace
+// -list: the decks of the input, and no picture.
+Status listOnly(FILE* in, const Settings& s) {
+  const std::vector<DeckSpan> decks = findDecks(in);
+  const Status status = readFailureOf(in, s.input);
+  if (status != ok) return status;
+  listDecks(decks, s.input);
+  return ok;
+}
 
-int main(int argc, char** argv) {
-  std::printf("\n");
-  if (argc < 2) printUsage();
+// -diff: the other deck read and subtracted from `grid`, on the same grid.
+Status difference(FILE* in, const Settings& s, const Grid& grid, MapFigures& second,
+                  Difference& diff) {
+  Grid other;
+  Status status = loadMap(in, s.diff, s.diffDeck, s, other, second);
+  if (status != ok) return status;
+  std::printf("\nComparing %s with %s ...\n", s.input, s.diff);
+  if (!sameGrid(grid, s.input, other, s.diff)) return differentGrids;
+  status = subtract(grid, other, s.unit.length, diff);
+  if (status != ok) return status;
+  printDifference(diff, s.unit);
+  return ok;
+}
+
+// The stages of a run; main adds the check of the inputs and of standard output.
+Status run(int argc, char** argv) {
   frame::FileGuard inGuard;
   inGuard.set(frame::openOrExit(argv[1], "rt"));
-  // Large decks are read in large pieces: fewer reads from the system.
-  std::setvbuf(inGuard.get(), nullptr, _IOFBF, 1 << 20);
   const Settings s = readOptions(argc, argv);
   frame::FileGuard diffGuard;
-  if (s.diff != nullptr) {
-    diffGuard.set(frame::openOrExit(s.diff, "rt"));
-    std::setvbuf(diffGuard.get(), nullptr, _IOFBF, 1 << 20);
-  }
+  if (s.diff != nullptr) diffGuard.set(frame::openOrExit(s.diff, "rt"));
   echo(s);
-
-  if (s.list) {
-    const std::vector<DeckSpan> decks = findDecks(inGuard.get());
-    const Status status = readFailureOf(inGuard.get(), s.input);
-    if (status != ok) return frame::finish(status);
-    listDecks(decks, s.input);
-    return frame::finish(ok);
-  }
+  if (s.list) return listOnly(inGuard.get(), s);
   // Outputs that clash are refused before the decks are read.
   frame::OutputSet outputs;
   outputs.add("-o", s.output);
   outputs.add("-json", s.json);
   outputs.add("-csv", s.csv);
-  if (!outputs.checkOrSay()) return frame::finish(openFailure);
+  if (!outputs.checkOrSay()) return openFailure;
 
   Grid grid;
   MapFigures first;
   Status status = loadMap(inGuard.get(), s.input, s.deck, s, grid, first);
-  if (status != ok) return frame::finish(status);
+  if (status != ok) return status;
 
   const Grid* shown = &grid;
   Difference diff;
   MapFigures second;
   if (s.diff != nullptr) {
-    Grid other;
-    status = loadMap(diffGuard.get(), s.diff, s.diffDeck, s, other, second);
-    if (status != ok) return frame::finish(status);
-    std::printf("\nComparing %s with %s ...\n", s.input, s.diff);
-    if (!sameGrid(grid, s.input, other, s.diff)) return frame::finish(differentGrids);
-    status = subtract(grid, other, s.unit.length, diff);
-    if (status != ok) return frame::finish(status);
-    printDifference(diff, s.unit);
+    status = difference(diffGuard.get(), s, grid, second, diff);
+    if (status != ok) return status;
     shown = &diff.grid;
   }
 
   std::printf("\nDrawing picture ...\n");
   const Style style = styleOf(s, *shown, grid, first, s.diff != nullptr ? &second : nullptr);
   status = checkPictureSize(*shown, style);
-  if (status != ok) return frame::finish(status);
+  if (status != ok) return status;
   const Picture picture = drawFigure(*shown, *s.map, style);
   std::printf("colour map %s from %.6g to %.6g\n", s.map->name, style.low, style.high);
 
-  return frame::finish(writeFiles(s, outputs, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
-                           s.diff != nullptr ? &diff : nullptr));
+  return writeFiles(s, outputs, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
+                    s.diff != nullptr ? &diff : nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::printf("\n");
+  if (argc < 2) printUsage();
+  return frame::finish(run(argc, argv));
 }

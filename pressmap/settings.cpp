@@ -1,11 +1,6 @@
 #include "settings.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "frame.h"
 
@@ -23,37 +18,6 @@ namespace {
 constexpr const char* kOptions[] = {"-contour", "-csv", "-deck", "-diff", "-diffdeck",
                                     "-json", "-list", "-map", "-o", "-pixel", "-radius",
                                     "-range", "-scale", "-threshold", "-unit"};
-
-bool isOption(const char* text) {
-  for (const char* name : kOptions) {
-    if (std::strcmp(name, text) == 0) return true;
-  }
-  return false;
-}
-
-// The value behind `option` must be there and be no option name: a missing
-// value would otherwise swallow the next option.
-void expectValue(const frame::OptionWalk& walk, const char* option, const char* what) {
-  char line[200];
-  if (!walk.more()) {
-    std::snprintf(line, sizeof line, "option %s needs %s\n", option, what);
-    refuse(line);
-  }
-  if (isOption(walk.current())) {
-    std::snprintf(line, sizeof line, "option %s needs %s, not the option name %s\n", option, what,
-                  walk.current());
-    refuse(line);
-  }
-}
-
-// A leading integer beyond int would wrap in the conversion.
-void expectInt(const frame::OptionWalk& walk, const char* option, const char* message) {
-  expectValue(walk, option, "a whole number");
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(walk.current(), &end, 10);
-  if (end != walk.current() && (errno == ERANGE || v < INT_MIN || v > INT_MAX)) refuse(message);
-}
 
 }  // namespace
 
@@ -81,62 +45,45 @@ void printUsage() {
 Settings readOptions(int argc, char** argv) {
   Settings s;
   s.input = argv[1];
-  frame::OptionWalk walk(argc, argv, 2, printUsage);
+  frame::OptionWalk walk(argc, argv, 2, printUsage, kOptions);
   while (walk.more()) {
     if (walk.take("-deck")) {
-      expectInt(walk, "-deck", "entered invalid deck number (1 or more)\n");
-      s.deck = walk.intValue("entered invalid deck number (1 or more)\n", 1);
+      s.deck = walk.wholeInt("-deck", "entered invalid deck number (1 or more)\n", 1);
     } else if (walk.take("-diff")) {
-      expectValue(walk, "-diff", "a file name");
-      s.diff = walk.text();
+      s.diff = walk.value("-diff", "a file name");
     } else if (walk.take("-diffdeck")) {
-      expectInt(walk, "-diffdeck", "entered invalid deck number of the other file (1 or more)\n");
-      s.diffDeck = walk.intValue("entered invalid deck number of the other file (1 or more)\n", 1);
+      s.diffDeck = walk.wholeInt("-diffdeck",
+                                 "entered invalid deck number of the other file (1 or more)\n", 1);
     } else if (walk.take("-map")) {
-      expectValue(walk, "-map", "a colour map name");
-      s.map = findMap(walk.text());
+      s.map = findMap(walk.value("-map", "a colour map name"));
       if (s.map == nullptr) refuse("entered unknown colour map (viridis, magma, inferno, plasma or coolwarm)\n");
     } else if (walk.take("-o")) {
-      expectValue(walk, "-o", "a file name");
-      s.output = walk.text();
+      s.output = walk.value("-o", "a file name");
     } else if (walk.take("-json")) {
-      expectValue(walk, "-json", "a file name");
-      s.json = walk.text();
+      s.json = walk.value("-json", "a file name");
     } else if (walk.take("-csv")) {
-      expectValue(walk, "-csv", "a file name");
-      s.csv = walk.text();
+      s.csv = walk.value("-csv", "a file name");
     } else if (walk.take("-unit")) {
-      expectValue(walk, "-unit", "a unit name");
-      s.pressureUnit = walk.text();
+      s.pressureUnit = walk.value("-unit", "a unit name");
     } else if (walk.take("-pixel")) {
-      expectValue(walk, "-pixel", "a size and a unit name");
-      s.unit.length = walk.realValue("entered invalid pixel size (a length above 0)\n");
-      if (!(s.unit.length > 0.0) || !std::isfinite(s.unit.length))
-        refuse("entered invalid pixel size (a length above 0)\n");
-      expectValue(walk, "-pixel", "a unit name behind its size");
-      s.unit.name = walk.text();
+      s.unit.length = walk.wholeReal("-pixel", "a size and a unit name",
+                                     "entered invalid pixel size (a length above 0)\n");
+      if (!(s.unit.length > 0.0)) refuse("entered invalid pixel size (a length above 0)\n");
+      s.unit.name = walk.value("-pixel", "a unit name behind its size");
       s.pixelGiven = true;
     } else if (walk.take("-radius")) {
-      expectValue(walk, "-radius", "a radius");
-      s.radius = walk.realValue("entered invalid sphere radius (a length above 0)\n");
-      if (!(s.radius > 0.0) || !std::isfinite(s.radius))
-        refuse("entered invalid sphere radius (a length above 0)\n");
+      s.radius = walk.wholeReal("-radius", "a radius", "entered invalid sphere radius (a length above 0)\n");
+      if (!(s.radius > 0.0)) refuse("entered invalid sphere radius (a length above 0)\n");
     } else if (walk.take("-range")) {
-      expectValue(walk, "-range", "a min and a max");
-      s.low = walk.realValue("entered invalid min of the colour range\n");
-      expectValue(walk, "-range", "a max behind its min");
-      s.high = walk.realValue("entered invalid max of the colour range\n");
-      if (!std::isfinite(s.low) || !std::isfinite(s.high) || !(s.low < s.high))
-        refuse("entered invalid colour range (finite, min below max)\n");
+      s.low = walk.wholeReal("-range", "a min and a max", "entered invalid min of the colour range\n");
+      s.high = walk.wholeReal("-range", "a max behind its min", "entered invalid max of the colour range\n");
+      if (!(s.low < s.high)) refuse("entered invalid colour range (finite, min below max)\n");
       s.rangeGiven = true;
     } else if (walk.take("-scale")) {
-      expectInt(walk, "-scale", "entered invalid scale (1 to 64 pixels per node)\n");
-      s.scale = walk.intValue("entered invalid scale (1 to 64 pixels per node)\n", 1);
+      s.scale = walk.wholeInt("-scale", "entered invalid scale (1 to 64 pixels per node)\n", 1);
       if (s.scale > 64) refuse("entered invalid scale (1 to 64 pixels per node)\n");
     } else if (walk.take("-threshold")) {
-      expectValue(walk, "-threshold", "a pressure");
-      s.threshold = walk.realValue("entered invalid contact threshold\n");
-      if (!std::isfinite(s.threshold)) refuse("entered invalid contact threshold\n");
+      s.threshold = walk.wholeReal("-threshold", "a pressure", "entered invalid contact threshold\n");
       s.thresholdGiven = true;
     } else if (walk.take("-contour")) {
       s.contour = true;

@@ -7,7 +7,6 @@ enum MatchStatus : int {
   unitsDiffer = -11,  // -pixel and -filmpixel name different units
   noContact = -12,    // a map has no node above its threshold
   noOverlap = -14,    // the film covers none of the model's compared bins
-  readFailure = -16,  // a deck could not be read to its end
 };
 
 }  // namespace match

@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -13,44 +12,17 @@ const char* const kOptions[] = {
     "-pixel", "-filmpixel", "-deck",  "-filmdeck", "-threshold", "-filmthreshold",
     "-limit", "-mirror",    "-align", "-o",        "-json",      "-csv"};
 
-bool isOption(const char* text) {
-  for (const char* name : kOptions) {
-    if (std::strcmp(text, name) == 0) return true;
-  }
-  return false;
-}
-
 // `format` holds the line end: the message is one line, then the usage.
 [[noreturn]] void refuse(const char* format, const char* what) {
   std::printf(format, what);
   printUsage();
 }
 
-// The walk's value readers show the usage for a missing value themselves;
-// this adds a line first, and refuses a value that is an option's name.
-void needValues(const char* option, int count, int argc, char** argv, int at) {
-  for (int k = 0; k < count; ++k) {
-    if (at + k >= argc) refuse("option %s needs a value\n", option);
-    if (isOption(argv[at + k])) refuse("option %s needs a value, not an option name\n", option);
-  }
-}
-
-double positiveLength(frame::OptionWalk& walk, const char* message) {
-  const double v = walk.realValue(message);
-  if (!(v > 0.0) || !std::isfinite(v)) refuse("%s", message);
+double positiveLength(frame::OptionWalk& walk, const char* option, const char* what,
+                      const char* message) {
+  const double v = walk.wholeReal(option, what, message);
+  if (!(v > 0.0)) refuse("%s", message);
   return v;
-}
-
-double finiteValue(frame::OptionWalk& walk, const char* message) {
-  const double v = walk.realValue(message);
-  if (!std::isfinite(v)) refuse("%s", message);
-  return v;
-}
-
-int deckNumber(frame::OptionWalk& walk, const char* message) {
-  const int n = walk.intValue(message);
-  if (n < 1) refuse("%s", message);
-  return n;
 }
 
 }  // namespace
@@ -84,51 +56,49 @@ Settings readOptions(int argc, char** argv) {
   Settings s;
   s.model = argv[1];
   s.film = argv[2];
-  frame::OptionWalk walk(argc, argv, 3, printUsage);
-  int at = 3;  // the index of the walk's current argument
-  auto take = [&](const char* name, int values) {
-    if (!walk.take(name)) return false;
-    needValues(name, values, argc, argv, at + 1);
-    at += 1 + values;
-    return true;
-  };
+  frame::OptionWalk walk(argc, argv, 3, printUsage, kOptions);
   while (walk.more()) {
-    if (take("-pixel", 2)) {
-      s.modelUnit.length = positiveLength(walk, "entered invalid pixel size (a length above 0)\n");
-      s.modelUnit.name = walk.text();
-    } else if (take("-filmpixel", 2)) {
-      s.filmUnit.length =
-          positiveLength(walk, "entered invalid film pixel size (a length above 0)\n");
-      s.filmUnit.name = walk.text();
-    } else if (take("-deck", 1)) {
-      s.modelDeck = deckNumber(walk, "entered invalid deck number (1 or more)\n");
-    } else if (take("-filmdeck", 1)) {
-      s.filmDeck = deckNumber(walk, "entered invalid deck number of the film file (1 or more)\n");
-    } else if (take("-threshold", 1)) {
-      s.modelThreshold = finiteValue(walk, "entered invalid contact threshold\n");
+    if (walk.take("-pixel")) {
+      s.modelUnit.length = positiveLength(walk, "-pixel", "a size and a unit name",
+                                          "entered invalid pixel size (a length above 0)\n");
+      s.modelUnit.name = walk.value("-pixel", "a unit name behind its size");
+    } else if (walk.take("-filmpixel")) {
+      s.filmUnit.length = positiveLength(walk, "-filmpixel", "a size and a unit name",
+                                         "entered invalid film pixel size (a length above 0)\n");
+      s.filmUnit.name = walk.value("-filmpixel", "a unit name behind its size");
+    } else if (walk.take("-deck")) {
+      s.modelDeck = walk.wholeInt("-deck", "entered invalid deck number (1 or more)\n", 1);
+    } else if (walk.take("-filmdeck")) {
+      s.filmDeck = walk.wholeInt(
+          "-filmdeck", "entered invalid deck number of the film file (1 or more)\n", 1);
+    } else if (walk.take("-threshold")) {
+      s.modelThreshold =
+          walk.wholeReal("-threshold", "a pressure", "entered invalid contact threshold\n");
       s.modelThresholdGiven = true;
-    } else if (take("-filmthreshold", 1)) {
-      s.filmThreshold = finiteValue(walk, "entered invalid film contact threshold\n");
+    } else if (walk.take("-filmthreshold")) {
+      s.filmThreshold = walk.wholeReal("-filmthreshold", "a pressure",
+                                       "entered invalid film contact threshold\n");
       s.filmThresholdGiven = true;
-    } else if (take("-limit", 1)) {
-      s.limit = positiveLength(walk, "entered invalid detection limit (a pressure above 0)\n");
+    } else if (walk.take("-limit")) {
+      s.limit = positiveLength(walk, "-limit", "a pressure",
+                               "entered invalid detection limit (a pressure above 0)\n");
       s.limitGiven = true;
-    } else if (take("-mirror", 0)) {
+    } else if (walk.take("-mirror")) {
       s.mirror = true;
-    } else if (take("-align", 1)) {
-      const char* v = walk.text();
+    } else if (walk.take("-align")) {
+      const char* v = walk.value("-align", "auto or none");
       if (std::strcmp(v, "auto") == 0)
         s.align = Align::automatic;
       else if (std::strcmp(v, "none") == 0)
         s.align = Align::none;
       else
         refuse("entered unknown alignment %s (auto or none)\n", v);
-    } else if (take("-o", 1)) {
-      s.picture = walk.text();
-    } else if (take("-json", 1)) {
-      s.json = walk.text();
-    } else if (take("-csv", 1)) {
-      s.csv = walk.text();
+    } else if (walk.take("-o")) {
+      s.picture = walk.value("-o", "a file name");
+    } else if (walk.take("-json")) {
+      s.json = walk.value("-json", "a file name");
+    } else if (walk.take("-csv")) {
+      s.csv = walk.value("-csv", "a file name");
     } else {
       refuse("unknown option %s\n", walk.current());
     }

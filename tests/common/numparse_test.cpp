@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -199,6 +203,109 @@ TEST(NumParse, RandomIntegersMatchScanf) {
     std::snprintf(line, sizeof line, f, static_cast<long long>(v),
                   static_cast<long long>(v / 3), static_cast<long long>(-v));
     ASSERT_EQ(intsDiffer(line, i % 2, 3), "");
+  }
+}
+
+// What the C library says of a whole value: strtol or strtod read the text to
+// its end, from a first character that is no blank, and say nothing of range;
+// a real is also made of the characters of a decimal number only (no
+// hexadecimal, infinity or not-a-number spelling).
+bool libraryWholeInt(const std::string& text, int& out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool libraryWholeReal(const std::string& text, double& out) {
+  if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || errno == ERANGE) return false;
+  out = v;
+  return true;
+}
+
+// Both readers against the library on one text; empty when they agree on
+// whether it is taken, and on the value (bit for bit) when it is.
+std::string wholeDiffers(const std::string& text) {
+  int gotInt = 7, wantInt = 7;
+  const bool gi = numparse::readWholeInt(text.c_str(), gotInt);
+  const bool wi = libraryWholeInt(text, wantInt);
+  if (gi != wi || gotInt != wantInt)
+    return "int " + std::to_string(gi) + " " + std::to_string(gotInt) + " != " +
+           std::to_string(wi) + " " + std::to_string(wantInt) + " for \"" + text + "\"";
+  double gotReal = 7.5, wantReal = 7.5;
+  const bool gr = numparse::readWholeReal(text.c_str(), gotReal);
+  const bool wr = libraryWholeReal(text, wantReal);
+  if (gr != wr || std::memcmp(&gotReal, &wantReal, sizeof(double)) != 0) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "real %d %.17g != %d %.17g", gr, gotReal, wr, wantReal);
+    return buf + std::string(" for \"") + text + "\"";
+  }
+  return "";
+}
+
+// The values people give, each with what the reader must say by hand.
+TEST(NumParse, WholeValuesTakeTheNumberAndNothingElse) {
+  const struct {
+    const char* text;
+    bool isInt, isReal;
+    double value;  // of the real, and of the int when it is one
+  } cases[] = {
+      {"22", true, true, 22},       {"+3", true, true, 3},         {"-0", true, true, 0},
+      {"2147483647", true, true, 2147483647.0},  {"-2147483648", true, true, -2147483648.0},
+      {"2147483648", false, true, 2147483648.0}, {"2.5", false, true, 2.5},
+      {"0.6", false, true, 0.6},    {".5", false, true, 0.5},      {"5.", false, true, 5},
+      {"-2.5E-1", false, true, -0.25}, {"1e1", false, true, 10},
+      {"0.6MPa", false, false, 0},  {"22abc", false, false, 0},    {"1MPa", false, false, 0},
+      {" 5", false, false, 0},      {"5 ", false, false, 0},       {"", false, false, 0},
+      {"-", false, false, 0},       {".", false, false, 0},        {"1e", false, false, 0},
+      {"1e+", false, false, 0},     {"1.2.3", false, false, 0},    {"0x10", false, false, 0},
+      {"inf", false, false, 0},     {"nan", false, false, 0},      {"1e309", false, false, 0},
+      {"1e-400", false, false, 0},  {"0e-400", false, true, 0},    {"--1", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    int i = 99;
+    double d = 99.5;
+    EXPECT_EQ(numparse::readWholeInt(c.text, i), c.isInt) << c.text;
+    EXPECT_EQ(i, c.isInt ? static_cast<int>(c.value) : 99) << c.text;
+    EXPECT_EQ(numparse::readWholeReal(c.text, d), c.isReal) << c.text;
+    EXPECT_EQ(d, c.isReal ? c.value : 99.5) << c.text;
+    EXPECT_EQ(wholeDiffers(c.text), "");
+  }
+}
+
+// Random texts of the characters numbers are made of and of the units and
+// words written behind them, and random numbers of every magnitude printed
+// the ways people write them, with and without something behind.
+TEST(NumParse, RandomWholeValuesMatchTheLibrary) {
+  static const char kAlphabet[] = "0123456789000111999  +-+-..eeEExXinfaMP";
+  std::mt19937_64 rng(1907);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+  std::uniform_int_distribution<int> length(0, 12);
+  for (int i = 0; i < 20000 * kRandomScale; ++i) {
+    std::string text;
+    for (int n = length(rng); n > 0; --n) text += kAlphabet[pick(rng)];
+    ASSERT_EQ(wholeDiffers(text), "");
+  }
+  std::uniform_int_distribution<int> exponent(-1100, 1030);
+  const char* formats[] = {"%.17g", "%.6e", "%g", "%.3f", "%.25g", "%+.0f", "%.0f."};
+  const char* tails[] = {"", "", "", "MPa", "abc", " ", "e", ".5", "x", "e+"};
+  char line[512];
+  for (int i = 0; i < 50000 * kRandomScale; ++i) {
+    const double any = std::ldexp(static_cast<double>(rng() >> 11), exponent(rng) - 52);
+    const auto bits = rng();
+    const auto whole = static_cast<long long>(static_cast<int64_t>(bits) >> (bits & 63));
+    if (i % 3 == 0)
+      std::snprintf(line, sizeof line, "%lld", whole);
+    else
+      std::snprintf(line, sizeof line, formats[i % 7], (i & 4) != 0 ? -any : any);
+    ASSERT_EQ(wholeDiffers(std::string(line) + tails[(i / 3) % 10]), "");
   }
 }
 

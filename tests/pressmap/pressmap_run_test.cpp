@@ -2,6 +2,7 @@
 // the printed figures, the choice of deck, differences and every failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,46 +25,104 @@ std::string textOf(const fixtures::GridDeck& g, bool complete = true) {
 
 const maps::ColourMap& map(const char* name) { return *maps::findMap(name); }
 
-// The layout of an nx x ny grid of spacings dx, dy drawn at `scale`.
-maps::Layout layoutFor(int nx, int ny, double dx, double dy, int scale, double low, double high,
-                       const std::string& title = "pressure", const std::string& unit = "") {
-  maps::Grid g;
-  g.nx = nx;
-  g.ny = ny;
-  g.dx = dx;
-  g.dy = dy;
-  maps::Style st;
-  st.scale = scale;
-  st.low = low;
-  st.high = high;
-  st.title = title;
-  st.unit = unit;
-  return maps::layoutOf(g, st);
+// Where the map stands in the picture, from the picture's known geometry:
+// a white border of 10 pixels, then the map, whose shorter spacing takes
+// `scale` pixels before it is magnified by the least whole factor that gives
+// it 180 rows or more. The plate (3 x 3 nodes of 2 x 1 units) is 6 s x 3 s
+// pixels at scale s: at 1, 2 and 3 the factor (60, 30, 20) makes it 360 x 180,
+// each node a square of 120 x 60 pixels.
+struct MapBox {
+  int x, y, w, h;
+};
+constexpr MapBox kPlateMap{10, 10, 360, 180};
+
+// Where the middle of node (c, r) of an nx x ny grid lands (y up).
+int pixelX(const MapBox& m, int c, int nx) { return m.x + (2 * c + 1) * m.w / (2 * nx); }
+int pixelY(const MapBox& m, int r, int ny) { return m.y + (2 * (ny - 1 - r) + 1) * m.h / (2 * ny); }
+
+// The colour bar's frame, found in the picture: its ink columns and rows.
+struct BarFrame {
+  int left = -1, right = -1, top = -1, bottom = -1;
+};
+
+// Right of the map, along the map's middle row, the first ink is the frame's
+// left column and the next its right one (no colour of a map is pure ink);
+// up and down from there its top and bottom rows.
+BarFrame findBar(const fixtures::Png& png, const MapBox& m) {
+  BarFrame f;
+  const int mid = m.y + m.h / 2;
+  int x = m.x + m.w;
+  while (x < png.width && png.at(x, mid) != maps::kInk) ++x;
+  f.left = x++;
+  while (x < png.width && png.at(x, mid) != maps::kInk) ++x;
+  f.right = x;
+  int y = mid;
+  while (y > 0 && png.at(f.left + 5, y) != maps::kInk) --y;
+  f.top = y;
+  y = mid;
+  while (y + 1 < png.height && png.at(f.left + 5, y) != maps::kInk) ++y;
+  f.bottom = y;
+  return f;
 }
 
-// The plate's layout (3 x 3 nodes of 2 x 1) at `scale`.
-maps::Layout plateLayout(int scale, double low = 1e-6, double high = 4.0,
-                         const std::string& title = "pressure", const std::string& unit = "") {
-  return layoutFor(3, 3, 2.0, 1.0, scale, low, high, title, unit);
+// The ink of `png` within [x0, x1) x [y0, y1) is that of `lines` written in
+// the label font, `step` rows apart, up to where they stand: the same
+// pattern, compared from the top left corner of the ink on both sides.
+// Gives the count of ink pixels, or -1 when the patterns differ.
+int inkAsWritten(const fixtures::Png& png, int x0, int y0, int x1, int y1,
+                 const std::vector<std::string>& lines, int step) {
+  maps::Picture text;
+  text.width = x1 - x0;
+  text.height = y1 - y0;
+  text.rgb.assign(static_cast<size_t>(text.width * text.height * 3), 255);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    maps::drawText(text, 0, step * static_cast<int>(i), lines[i], 2, maps::kInk);
+  auto firstInk = [](int w, int h, auto inkAt, int& fx, int& fy) {
+    fx = w;
+    fy = h;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (inkAt(x, y)) {
+          fx = std::min(fx, x);
+          fy = std::min(fy, y);
+        }
+  };
+  auto pngInk = [&](int x, int y) { return png.at(x0 + x, y0 + y) == maps::kInk; };
+  auto textInk = [&](int x, int y) {
+    return x < text.width && y < text.height && text.at(x, y) == maps::kInk;
+  };
+  int px = 0, py = 0, tx = 0, ty = 0;
+  firstInk(text.width, text.height, pngInk, px, py);
+  firstInk(text.width, text.height, textInk, tx, ty);
+  int ink = 0;
+  for (int y = 0; y < text.height; ++y) {
+    for (int x = 0; x < text.width; ++x) {
+      const bool here = pngInk(x, y);
+      const int sx = x - px + tx, sy = y - py + ty;
+      const bool there = sx >= 0 && sy >= 0 && textInk(sx, sy);
+      if (here != there) return -1;
+      ink += here;
+    }
+  }
+  return ink;
 }
 
-// Where the middle of node (c, r) of an nx x ny grid lands.
-int pixelX(const maps::Layout& l, int c, int nx) { return l.mapX + (2 * c + 1) * l.mapW / (2 * nx); }
-int pixelY(const maps::Layout& l, int r, int ny) {
-  return l.mapY + (2 * (ny - 1 - r) + 1) * l.mapH / (2 * ny);
-}
-
-// The bar runs from the high colour (top) to the low one, framed in ink, and
-// its tick labels put ink right of the tick marks.
-void expectBar(const fixtures::Png& png, const maps::Layout& l, const maps::ColourMap& m) {
-  EXPECT_EQ(png.at(l.barX + 5, l.barY), maps::colourAt(m, 1.0));
-  EXPECT_EQ(png.at(l.barX + 5, l.barY + l.barH - 1), maps::colourAt(m, 0.0));
-  EXPECT_EQ(png.at(l.barX - 1, l.barY + 5), maps::kInk);
+// The bar runs from the high colour (top) to the low one, framed in ink right
+// of the map and never taller than it, and its tick labels put ink right of
+// the tick marks (5 pixels long).
+BarFrame expectBar(const fixtures::Png& png, const MapBox& m, const maps::ColourMap& map) {
+  const BarFrame f = findBar(png, m);
+  EXPECT_GT(f.left, m.x + m.w);
+  EXPECT_LT(f.right, png.width);
+  EXPECT_EQ(png.at(f.left + 5, f.top + 1), maps::colourAt(map, 1.0));
+  EXPECT_EQ(png.at(f.left + 5, f.bottom - 1), maps::colourAt(map, 0.0));
   int ink = 0;
   for (int y = 0; y < png.height; ++y)
-    for (int x = l.labelX; x < png.width; ++x) ink += png.at(x, y) == maps::kInk;
+    for (int x = f.right + 6; x < png.width; ++x) ink += png.at(x, y) == maps::kInk;
   EXPECT_GT(ink, 0);
-  EXPECT_LE(l.barY + l.barH, l.mapY + l.mapH);  // never taller than the map
+  EXPECT_GE(f.top, m.y);
+  EXPECT_LE(f.bottom, m.y + m.h);
+  return f;
 }
 
 TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
@@ -104,9 +163,10 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
                 std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels)\n");
   EXPECT_EQ(dir.read("plate.k"), deck);
 
-  const auto l = plateLayout(3);
-  EXPECT_EQ(l.width, png.width);
-  EXPECT_EQ(l.height, png.height);
+  const MapBox& m = kPlateMap;
+  // Under the map: the scale gap of 10 rows, a line of labels 14 rows high
+  // (glyphs of 7 rows at twice their size) and the border.
+  EXPECT_EQ(png.height, m.y + m.h + 10 + 14 + 10);
   const auto& v = map("viridis");
   struct Spot {
     int c, r;
@@ -122,16 +182,29 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
     // Every pixel of the node's square has its colour.
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
-        EXPECT_EQ(png.at(pixelX(l, s.c, 3) + dx, pixelY(l, s.r, 3) + dy), s.colour) << s.c << "," << s.r;
+        EXPECT_EQ(png.at(pixelX(m, s.c, 3) + dx, pixelY(m, s.r, 3) + dy), s.colour) << s.c << "," << s.r;
   }
+  // The peak's square is exactly the map's top left 120 x 60 pixels, inside the white border.
+  EXPECT_EQ(png.at(m.x, m.y), maps::colourAt(v, 1.0));
+  EXPECT_EQ(png.at(m.x + 119, m.y + 59), maps::colourAt(v, 1.0));
+  EXPECT_EQ(png.at(m.x + 120, m.y), maps::colourAt(v, 0.0));
+  EXPECT_EQ(png.at(m.x, m.y + 60), maps::colourAt(v, (2.0 - 1e-6) / (4.0 - 1e-6)));
+  EXPECT_EQ(png.at(m.x - 1, m.y), maps::kBackground);
+  EXPECT_EQ(png.at(m.x, m.y - 1), maps::kBackground);
+  EXPECT_EQ(png.at(m.x + m.w - 1, m.y + m.h - 1), maps::kOutsideGrey);
+  EXPECT_EQ(png.at(m.x + m.w, m.y + m.h - 1), maps::kBackground);
+  EXPECT_EQ(png.at(m.x + m.w - 1, m.y + m.h), maps::kBackground);
   EXPECT_EQ(png.at(5, 5), maps::kBackground);
-  expectBar(png, l, v);
-  // The scale bar: the map spans 6 units (3 nodes of 2), 30 % of that is
-  // 1.8, so the bar stands for 1 unit, a sixth of the map's width.
-  EXPECT_EQ(l.scaleLabel, "1 units");
+  expectBar(png, m, v);
+  // The scale bar, the first ink under the map's left end: the map spans 6
+  // units (3 nodes of 2), 30 % of that is 1.8, so the bar stands for 1 unit,
+  // a sixth of the map's width, and its label says so.
+  int barY = m.y + m.h;
+  while (barY < png.height && png.at(m.x, barY) != maps::kInk) ++barY;
   int run = 0;
-  while (png.at(l.mapX + run, l.scaleY + 1) == maps::kInk) ++run;
-  EXPECT_NEAR(run, l.mapW / 6.0, 1.0);
+  while (png.at(m.x + run, barY) == maps::kInk) ++run;
+  EXPECT_NEAR(run, m.w / 6.0, 1.0);
+  EXPECT_GT(inkAsWritten(png, m.x + run, m.y + m.h, png.width, png.height, {"1 units"}, 0), 0);
 }
 
 TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
@@ -185,8 +258,7 @@ TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
     for (const auto& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << c.name << ": " << line << r.out;
     fixtures::Png png;
     ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png)) << c.name;
-    const auto l = plateLayout(2);
-    EXPECT_EQ(png.at(pixelX(l, c.c, 3), pixelY(l, c.r, 3)), c.colour) << c.name;
+    EXPECT_EQ(png.at(pixelX(kPlateMap, c.c, 3), pixelY(kPlateMap, c.r, 3)), c.colour) << c.name;
   }
 }
 
@@ -201,10 +273,10 @@ TEST(PressmapRun, NodesInNoShellStayBlank) {
   EXPECT_NE(r.out.find("nodes : 4 with a pressure, 0 outside the disc, 5 in no shell\n"), std::string::npos);
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png));
-  const auto l = plateLayout(1);
-  EXPECT_EQ(png.at(pixelX(l, 2, 3), pixelY(l, 2, 3)), maps::kBackground);
-  EXPECT_EQ(png.at(pixelX(l, 0, 3), pixelY(l, 0, 3)), maps::colourAt(map("viridis"), 0.0));
-  EXPECT_EQ(png.at(pixelX(l, 1, 3), pixelY(l, 1, 3)), maps::colourAt(map("viridis"), 1.0));
+  const MapBox& m = kPlateMap;
+  EXPECT_EQ(png.at(pixelX(m, 2, 3), pixelY(m, 2, 3)), maps::kBackground);
+  EXPECT_EQ(png.at(pixelX(m, 0, 3), pixelY(m, 0, 3)), maps::colourAt(map("viridis"), 0.0));
+  EXPECT_EQ(png.at(pixelX(m, 1, 3), pixelY(m, 1, 3)), maps::colourAt(map("viridis"), 1.0));
 }
 
 // Deck 1: the plate; deck 2: the plate with (2, 1) at 6 and (0, 0) at 2.5;
@@ -265,30 +337,18 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("d.png"), png));
   const auto& cw = map("coolwarm");
-  // Which deck was taken from which, in the bar's title.
-  const auto l = plateLayout(1, -4.0, 4.0, "difference\ndecks:1\n\u2212 decks:2", "kPa");
-  EXPECT_EQ(l.width, png.width);
-  EXPECT_EQ(l.height, png.height);
-  // The title's pixels are those of its three lines and the unit, 18 pixels apart.
-  maps::Picture title;
-  title.width = png.width;
-  title.height = png.height;
-  title.rgb.assign(static_cast<size_t>(png.width * png.height * 3), 255);
-  const char* lines[] = {"difference", "decks:1", "\u2212 decks:2", "kPa"};
-  for (int i = 0; i < 4; ++i) maps::drawText(title, l.titleX, l.titleY + 18 * i, lines[i], 2, maps::kInk);
-  int ink = 0;
-  for (int y = l.titleY; y < l.titleY + 4 * 18; ++y) {
-    for (int x = l.titleX; x < png.width; ++x) {
-      ASSERT_EQ(png.at(x, y), title.at(x, y)) << x << ", " << y;
-      ink += title.at(x, y) == maps::kInk;
-    }
-  }
-  EXPECT_GT(ink, 100);
-  EXPECT_EQ(png.at(pixelX(l, 2, 3), pixelY(l, 2, 3)), maps::colourAt(cw, 0.0));
-  EXPECT_EQ(png.at(pixelX(l, 1, 3), pixelY(l, 1, 3)), maps::colourAt(cw, 4.5 / 8.0));
-  EXPECT_EQ(png.at(pixelX(l, 0, 3), pixelY(l, 0, 3)), (Rgb{221, 221, 221}));
-  EXPECT_EQ(png.at(pixelX(l, 2, 3), pixelY(l, 0, 3)), maps::kOutsideGrey);
-  expectBar(png, l, cw);
+  const MapBox& m = kPlateMap;
+  EXPECT_EQ(png.at(pixelX(m, 2, 3), pixelY(m, 2, 3)), maps::colourAt(cw, 0.0));
+  EXPECT_EQ(png.at(pixelX(m, 1, 3), pixelY(m, 1, 3)), maps::colourAt(cw, 4.5 / 8.0));
+  EXPECT_EQ(png.at(pixelX(m, 0, 3), pixelY(m, 0, 3)), (Rgb{221, 221, 221}));
+  EXPECT_EQ(png.at(pixelX(m, 2, 3), pixelY(m, 0, 3)), maps::kOutsideGrey);
+  const BarFrame f = expectBar(png, m, cw);
+  // Which deck was taken from which, in the bar's title: its three lines and
+  // the unit, 18 pixels apart, right of the map and above the bar (a tick
+  // label at the bar's first row reaches 7 rows above it).
+  EXPECT_GT(inkAsWritten(png, m.x + m.w + 1, 0, png.width, f.top - 6,
+                         {"difference", "decks:1", "\u2212 decks:2", "kPa"}, 18),
+            100);
 }
 
 TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
@@ -351,7 +411,7 @@ TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
       {"-map", "rainbow", "entered unknown colour map (viridis, magma, inferno, plasma or coolwarm)", nullptr},
       {"-range", "2", "1", "entered invalid colour range (finite, min below max)"},
       {"-range", "1", "x", "entered invalid max of the colour range"},
-      {"-range", "nan", "1", "entered invalid colour range (finite, min below max)"},
+      {"-range", "nan", "1", "entered invalid min of the colour range"},
       {"-pixel", "0", "mm", "entered invalid pixel size (a length above 0)"},
       {"-pixel", "inf", "mm", "entered invalid pixel size (a length above 0)"},
       {"-threshold", "abc", "entered invalid contact threshold", nullptr},
