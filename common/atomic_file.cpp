@@ -64,22 +64,29 @@ bool AtomicFile::open(const std::string& path, std::string* clash) {
   return true;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::finish() {
   if (stream_ == nullptr) return false;
-  if (inPlace_) {
-    const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
-    inPlace_ = false;
-    return written && closed;
-  }
-  bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 && fsync(fileno(stream_)) == 0;
-  ok = std::fclose(stream_) == 0 && ok;
+  const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+  // A device or pipe has nothing on a disk to sync.
+  const bool synced = inPlace_ || (written && fsync(fileno(stream_)) == 0);
+  const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
-  if (ok) ok = std::rename(temp_.c_str(), path_.c_str()) == 0;
-  if (!ok) unlink(temp_.c_str());
-  temp_.clear();
-  return ok;
+  finished_ = written && synced && closed;
+  if (!finished_) discard();
+  return finished_;
+}
+
+bool AtomicFile::replace() {
+  if (!finished_) return false;
+  finished_ = false;
+  if (inPlace_) {
+    inPlace_ = false;
+    return true;
+  }
+  const bool renamed = std::rename(temp_.c_str(), path_.c_str()) == 0;
+  if (renamed) temp_.clear();
+  else discard();
+  return renamed;
 }
 
 void AtomicFile::discard() {
@@ -88,25 +95,11 @@ void AtomicFile::discard() {
     stream_ = nullptr;
   }
   inPlace_ = false;
+  finished_ = false;
   if (!temp_.empty()) {
     unlink(temp_.c_str());
     temp_.clear();
   }
-}
-
-bool openOrSay(AtomicFile& file, const char* path) {
-  std::string clash;
-  if (file.open(path, &clash)) return true;
-  if (!clash.empty())
-    std::printf("Output file %s is the same file as the input %s\n", path, clash.c_str());
-  std::printf("Failure opening file %s\n", path);
-  return false;
-}
-
-bool commitOrSay(AtomicFile& file, const char* path) {
-  if (file.commit()) return true;
-  std::printf("Failure writing file %s\n", path);
-  return false;
 }
 
 }  // namespace frame

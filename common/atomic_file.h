@@ -14,27 +14,35 @@ class AtomicFile {
   AtomicFile() = default;
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
-  // Removes the temporary file unless commit() succeeded.
+  // Removes the temporary file unless it was renamed over the target.
   ~AtomicFile();
 
   // Creates the temporary file beside `path` (same folder, a name starting
   // with ".", mode 0666 less the umask, or the mode of the file it is to
   // replace, so that a file made read-only for others stays so). A symbolic
-  // link is followed: the
-  // file it names is replaced and the link stays. A target that exists and
-  // is no regular file (a device, a pipe) cannot be replaced: it is opened
-  // and written in place. False when the target is one of the
-  // program's open inputs (the same file by any path; `clash` then names
-  // that input) or when the temporary file cannot be created.
+  // link is followed: the file it names is replaced and the link stays. A
+  // target that exists and is no regular file (a device, a pipe) cannot be
+  // replaced: it is opened and written in place. False when the target is
+  // one of the program's open inputs (the same file by any path; `clash`
+  // then names that input) or when the temporary file cannot be created.
   bool open(const std::string& path, std::string* clash = nullptr);
   // The stream to write to; null before open().
   FILE* stream() const { return stream_; }
   const std::string& path() const { return path_; }
 
-  // Flushes, checks the stream's error flag, syncs, closes and renames the
-  // temporary file over the target. False on any failure, after which the
+  // The first half of commit(): flushes, checks the stream's error flag,
+  // syncs and closes the temporary file (a target written in place is
+  // flushed, checked and closed). False on any failure, after which the
   // temporary file is gone and the target untouched.
-  bool commit();
+  bool finish();
+  // The second half: renames the finished temporary file over the target
+  // (nothing to do for a target written in place). False when the rename
+  // fails; the temporary file is gone then and the target untouched.
+  bool replace();
+  // finish(), then replace().
+  bool commit() { return finish() && replace(); }
+  // True when the target is no regular file and is written in place.
+  bool inPlace() const { return inPlace_; }
   // Drops what was written: closes and removes the temporary file.
   void discard();
 
@@ -42,15 +50,8 @@ class AtomicFile {
   FILE* stream_ = nullptr;
   std::string path_;
   std::string temp_;
-  bool inPlace_ = false;  // written straight into a target that is no regular file
+  bool inPlace_ = false;   // written straight into a target that is no regular file
+  bool finished_ = false;  // finish() succeeded; replace() has not run yet
 };
-
-// file.open(path), telling the user why it failed: "Output file %s is the
-// same file as the input %s\n" when it names an input, then "Failure opening
-// file %s\n". False on failure.
-bool openOrSay(AtomicFile& file, const char* path);
-
-// file.commit(), printing "Failure writing file %s\n" when it fails.
-bool commitOrSay(AtomicFile& file, const char* path);
 
 }  // namespace frame

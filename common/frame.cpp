@@ -54,12 +54,23 @@ void remember(FILE* stream, const struct stat* st, bool output, const char* path
                          output, path});
 }
 
+// True while `f` is still the file it was when it was registered. An open
+// stream holds its inode; a file registered by name only may be gone, and
+// its inode given to a new file that is no input at all.
+bool stillThere(const OpenFile& f) {
+  if (f.stream != nullptr) return true;
+  struct stat st {};
+  return stat(f.name.c_str(), &st) == 0 && st.st_dev == f.device && st.st_ino == f.inode;
+}
+
 // The registered file of the other role that `path` names, or null.
 const OpenFile* clashWith(const char* path, bool output) {
   struct stat st {};
   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   for (const OpenFile& f : openFiles()) {
-    if (f.regular && f.output != output && f.device == st.st_dev && f.inode == st.st_ino) return &f;
+    if (f.regular && f.output != output && f.device == st.st_dev && f.inode == st.st_ino &&
+        stillThere(f))
+      return &f;
   }
   return nullptr;
 }

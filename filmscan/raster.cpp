@@ -1,10 +1,8 @@
 #include "raster.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
-#include "atomic_file.h"
+#include "output_set.h"
 
 namespace filmscan {
 
@@ -48,23 +46,22 @@ Status openFailed(const std::string& path) {
 }  // namespace
 
 Status writeRaw(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  struct stat target {};
-  if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-    std::printf("Output %s is a folder: name a file with -o\n", path.c_str());
-    return openFailed(path);
-  }
-  frame::AtomicFile out;
-  std::string clash;
-  if (!out.open(path, &clash)) {
-    if (!clash.empty())
+  frame::OutputSet out;
+  out.add("-o", path.c_str());
+  if (!out.open()) {
+    const frame::OutputSet::Problem& p = out.problem();
+    if (p.kind == frame::OutputSet::Problem::folder)
+      std::printf("Output %s is a folder: name a file with -o\n", path.c_str());
+    else if (p.kind == frame::OutputSet::Problem::onInput)
       std::printf("Output file %s is the same file as the input %s: name another with -o\n",
-                  path.c_str(), clash.c_str());
+                  path.c_str(), p.input.c_str());
     else
       std::printf("Cannot create a file beside %s: check that its folder exists and is writable\n",
                   path.c_str());
     return openFailed(path);
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size() || !out.commit()) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream("-o")) != bytes.size() ||
+      !out.commit()) {
     std::printf("Failure writing file %s: check the space left on its disk and run again\n",
                 path.c_str());
     return writeFailure;

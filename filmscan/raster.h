@@ -33,10 +33,10 @@ std::vector<std::uint8_t> cropBytes(const Image& image, const Rect& r);
 // last '.' after the last '/') replaced by ".raw", or ".raw" appended.
 std::string rawNameFor(const std::string& input);
 
-// Writes `bytes` to `path` through frame::AtomicFile, so that the file is
+// Writes `bytes` to `path` through frame::OutputSet, so that the file is
 // either the whole new raw or what it was before (a device or pipe is
 // written in place). Refuses a folder and one of the program's inputs by
-// any path. Prints one line on failure and returns openFailure or
+// any path. Prints why it failed and returns openFailure or
 // writeFailure.
 Status writeRaw(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "atomic_file.h"
 #include "colourmap.h"
 #include "deckfile.h"
 #include "export.h"
@@ -12,6 +11,7 @@
 #include "frame.h"
 #include "grid.h"
 #include "load.h"
+#include "output_set.h"
 #include "pngwrite.h"
 #include "render.h"
 #include "report.h"
@@ -95,32 +95,22 @@ Style styleOf(const Settings& s, const Grid& shown, const Grid& first, const Map
   return style;
 }
 
-// The picture and the files asked for. Every file goes to a temporary file
-// first and replaces its target only when written whole, so a failed run
-// leaves earlier files as they were.
-Status writeFiles(const Settings& s, const Picture& picture, const Grid& shown,
-                  const MapFigures& a, const MapFigures* b, const Difference* d) {
-  frame::AtomicFile png, json, csv;
-  if (!frame::openOrSay(png, s.output)) return openFailure;
-  if (s.json != nullptr && !frame::openOrSay(json, s.json)) return openFailure;
-  if (s.csv != nullptr && !frame::openOrSay(csv, s.csv)) return openFailure;
-  if (!writePng(png.stream(), picture)) {
+// The picture and the files asked for, written as a set: none replaces an
+// earlier file before all are whole, and the lines that say so come last.
+Status writeFiles(const Settings& s, frame::OutputSet& outputs, const Picture& picture,
+                  const Grid& shown, const MapFigures& a, const MapFigures* b, const Difference* d) {
+  if (!outputs.openOrSay()) return openFailure;
+  if (!writePng(outputs.stream("-o"), picture)) {
     std::printf("Failure writing file %s\n", s.output);
     return writeFailure;
   }
-  if (s.json != nullptr) writeJson(json.stream(), a, b, d, s.unit, s.pressureUnit);
-  if (s.csv != nullptr) writeCsv(csv.stream(), shown, s.unit);
-  if (!frame::commitOrSay(png, s.output)) return writeFailure;
+  if (s.json != nullptr) writeJson(outputs.stream("-json"), a, b, d, s.unit, s.pressureUnit);
+  if (s.csv != nullptr) writeCsv(outputs.stream("-csv"), shown, s.unit);
+  if (!outputs.commitOrSay()) return writeFailure;
   std::printf("picture written to file : %s (%d x %d pixels)\n", s.output, picture.width,
               picture.height);
-  if (s.json != nullptr) {
-    if (!frame::commitOrSay(json, s.json)) return writeFailure;
-    std::printf("figures written to file : %s\n", s.json);
-  }
-  if (s.csv != nullptr) {
-    if (!frame::commitOrSay(csv, s.csv)) return writeFailure;
-    std::printf("nodes written to file : %s\n", s.csv);
-  }
+  if (s.json != nullptr) std::printf("figures written to file : %s\n", s.json);
+  if (s.csv != nullptr) std::printf("nodes written to file : %s\n", s.csv);
   return ok;
 }
 
@@ -156,6 +146,12 @@ Status run(int argc, char** argv) {
   if (s.diff != nullptr) diffGuard.set(frame::openOrExit(s.diff, "rt"));
   echo(s);
   if (s.list) return listOnly(inGuard.get(), s);
+  // Outputs that clash are refused before the decks are read.
+  frame::OutputSet outputs;
+  outputs.add("-o", s.output);
+  outputs.add("-json", s.json);
+  outputs.add("-csv", s.csv);
+  if (!outputs.checkOrSay()) return openFailure;
 
   Grid grid;
   MapFigures first;
@@ -178,7 +174,7 @@ Status run(int argc, char** argv) {
   const Picture picture = drawFigure(*shown, *s.map, style);
   std::printf("colour map %s from %.6g to %.6g\n", s.map->name, style.low, style.high);
 
-  return writeFiles(s, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
+  return writeFiles(s, outputs, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
                     s.diff != nullptr ? &diff : nullptr);
 }
 

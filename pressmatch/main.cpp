@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "atomic_file.h"
 #include "comparison.h"
 #include "contact.h"
 #include "downsample.h"
@@ -20,6 +19,7 @@
 #include "load.h"
 #include "matchstatus.h"
 #include "objective.h"
+#include "output_set.h"
 #include "panels.h"
 #include "pngwrite.h"
 #include "printout.h"
@@ -57,29 +57,20 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
   return maps::ok;
 }
 
-// The picture and the files asked for, each written whole before any
-// replaces an earlier one.
-int writeResults(const Settings& s, const maps::Picture& picture, const Comparison& c,
-                 const maps::Figures& modelFigures, const maps::Figures& filmFigures,
-                 const Field& modelField, const Carried& carried) {
-  frame::AtomicFile pictureFile, jsonFile, csvFile;
-  if (!frame::openOrSay(pictureFile, s.picture)) return maps::openFailure;
-  if (s.json != nullptr && !frame::openOrSay(jsonFile, s.json)) return maps::openFailure;
-  if (s.csv != nullptr && !frame::openOrSay(csvFile, s.csv)) return maps::openFailure;
-  if (!maps::writePng(pictureFile.stream(), picture)) {
+// The picture and the files asked for, written as a set: none replaces an
+// earlier file before all are whole, and the lines that say so come last.
+int writeResults(const Settings& s, frame::OutputSet& outputs, const maps::Picture& picture,
+                 const Comparison& c, const maps::Figures& modelFigures,
+                 const maps::Figures& filmFigures, const Field& modelField, const Carried& carried) {
+  if (!outputs.openOrSay()) return maps::openFailure;
+  if (!maps::writePng(outputs.stream("-o"), picture)) {
     std::printf("Failure writing file %s\n", s.picture);
     return maps::writeFailure;
   }
   if (s.json != nullptr)
-    writeJson(jsonFile.stream(), c, modelFigures, filmFigures, s.modelUnit.name);
-  if (s.csv != nullptr) writeCsv(csvFile.stream(), modelField, carried);
-  const struct {
-    frame::AtomicFile* file;
-    const char* path;
-  } outputs[3] = {{&pictureFile, s.picture}, {&jsonFile, s.json}, {&csvFile, s.csv}};
-  for (const auto& o : outputs) {
-    if (o.path != nullptr && !frame::commitOrSay(*o.file, o.path)) return maps::writeFailure;
-  }
+    writeJson(outputs.stream("-json"), c, modelFigures, filmFigures, s.modelUnit.name);
+  if (s.csv != nullptr) writeCsv(outputs.stream("-csv"), modelField, carried);
+  if (!outputs.commitOrSay()) return maps::writeFailure;
   std::printf("picture written to file : %s (%d x %d pixels)\n", s.picture, picture.width,
               picture.height);
   if (s.json != nullptr) std::printf("figures written to file : %s\n", s.json);
@@ -99,6 +90,12 @@ int run(int argc, char** argv) {
   filmGuard.set(frame::openOrExit(argv[2], "rt"));
   const Settings s = readOptions(argc, argv);
   echo(s);
+  // Outputs that clash are refused before the long part of the run.
+  frame::OutputSet outputs;
+  outputs.add("-o", s.picture);
+  outputs.add("-json", s.json);
+  outputs.add("-csv", s.csv);
+  if (!outputs.checkOrSay()) return maps::openFailure;
   if (std::strcmp(s.modelUnit.name, s.filmUnit.name) != 0) {
     std::printf(
         "The model's lengths are in %s, the film's in %s; give -filmpixel (and -pixel) in one "
@@ -159,7 +156,7 @@ int run(int argc, char** argv) {
   }
   const maps::Picture picture =
       drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic, s.modelUnit);
-  return writeResults(s, picture, c, model.figures, film.figures, modelField, carried);
+  return writeResults(s, outputs, picture, c, model.figures, film.figures, modelField, carried);
 }
 
 }  // namespace

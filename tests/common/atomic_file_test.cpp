@@ -2,7 +2,6 @@
 // discard and a failed write.
 #include "atomic_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,18 +18,8 @@
 
 namespace {
 
+using testsupport::namesIn;
 using testsupport::TempDir;
-
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* d = opendir(folder.c_str());
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n != "." && n != "..") names.insert(n);
-  }
-  closedir(d);
-  return names;
-}
 
 TEST(AtomicFile, CommitReplacesTheTargetAndLeavesNothingElse) {
   TempDir dir;
@@ -127,6 +116,21 @@ TEST(AtomicFile, RefusesAnInputAndAFolderThatIsNotThere) {
   EXPECT_FALSE(f.open(dir.file("missing/out.png")));
   EXPECT_EQ(f.stream(), nullptr);
   EXPECT_EQ(dir.read("deck.k"), "*KEYWORD\n");
+}
+
+// An input registered by its name is the file that name names: once the name
+// is gone, its old inode (moved away here, freed and given to a new file in
+// general) is no input any more.
+TEST(AtomicFile, AnInputRegisteredByNameIsTheFileThatNameNames) {
+  TempDir dir;
+  dir.write("film.raw", "raw");
+  frame::registerInput(dir.file("film.raw").c_str());
+  ASSERT_EQ(rename(dir.file("film.raw").c_str(), dir.file("moved.raw").c_str()), 0);
+  frame::AtomicFile f;
+  ASSERT_TRUE(f.open(dir.file("moved.raw")));
+  std::fputs("new", f.stream());
+  ASSERT_TRUE(f.commit());
+  EXPECT_EQ(dir.read("moved.raw"), "new");
 }
 
 // A link keeps pointing where it pointed: at the replaced file, or at a

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -20,20 +19,13 @@
 
 namespace {
 
+using testsupport::namesIn;
 using testsupport::run;
 using testsupport::TempDir;
 
 std::string plateText() {
   const auto g = fixtures::plateDeck();
   return fixtures::deckText(g.nodes, g.shells);
-}
-
-// What the folder holds, by name.
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
 }
 
 // A small JSON reader: objects, strings (with the escapes the writer may

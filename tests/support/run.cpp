@@ -61,6 +61,12 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
                          static_cast<rlim_t>(options.addressSpaceBytes)};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (options.fileSizeBytes > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeBytes),
+                         static_cast<rlim_t>(options.fileSizeBytes)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored through exec
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -175,6 +181,13 @@ std::string readFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 void writeFile(const std::string& path, const std::string& content) {

@@ -2,6 +2,7 @@
 // it printed and the status it ended with.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct RunResult {
 struct RunOptions {
   std::vector<std::string> env;  // "NAME=value" entries added to the environment
   long addressSpaceBytes = 0;    // a limit on the child's address space (0: none)
+  // A limit on the size of every file the child writes (0: none); SIGXFSZ is
+  // ignored, so a write past it fails as on a full disk.
+  long fileSizeBytes = 0;
 };
 
 // Runs `program` with `args` in the directory `cwd`, feeding `input` on
@@ -49,6 +53,8 @@ class TempDir {
 };
 
 std::string readFile(const std::string& path);
+// The names a folder holds, "." and ".." left out.
+std::set<std::string> namesIn(const std::string& folder);
 void writeFile(const std::string& path, const std::string& content);
 
 }  // namespace testsupport

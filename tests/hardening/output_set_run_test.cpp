@@ -1,0 +1,231 @@
+// The files of one run, as a user meets them through pressmap, pressmatch
+// and filmscan: a run that fails before its files are all whole leaves every
+// earlier file byte for byte and no temporary file; two outputs that name one
+// file (or an output that is an input) are refused before anything is
+// written; the lines that name the files written come after the last one is.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures.h"
+#include "run.h"
+#include "test_images.h"
+
+namespace {
+
+using testsupport::RunResult;
+using testsupport::namesIn;
+using testsupport::TempDir;
+
+enum class Program { pressmap, pressmatch, filmscan };
+
+// A square deck of n x n nodes centred on the origin: `pressure` inside a
+// radius of n / 4 nodes, the outside mark beyond `outside` nodes.
+std::string roundDeck(int n, double spacing, double pressure, double outside) {
+  std::vector<double> values;
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      const double d = std::hypot(c - (n - 1) / 2.0, r - (n - 1) / 2.0);
+      values.push_back(d > outside ? 500.0 : d < n / 4.0 ? pressure : 1e-6);
+    }
+  }
+  const double origin = -(n - 1) / 2.0 * spacing;
+  const auto g = fixtures::gridDeck(n, n, origin, origin, spacing, spacing, 1, values);
+  return fixtures::deckText(g.nodes, g.shells);
+}
+
+// 40 x 40 nodes of varied pressures: many CSV rows from a small picture.
+std::string noiseDeck() {
+  std::vector<double> noise(1600);
+  unsigned x = 12345;
+  for (double& v : noise) v = (x = x * 1103515245u + 12345u) % 1000 / 100.0;
+  const auto g = fixtures::gridDeck(40, 40, 0.0, 0.0, 1.0, 1.0, 1, noise);
+  return fixtures::deckText(g.nodes, g.shells);
+}
+
+// The inputs of each program, written into `dir`; their names.
+std::vector<std::string> writeInputs(Program p, const TempDir& dir) {
+  switch (p) {
+    case Program::pressmap:
+      dir.write("n.k", noiseDeck());
+      return {"n.k"};
+    case Program::pressmatch:
+      // Bins enough for the bins' rows to outweigh the picture.
+      dir.write("model.k", roundDeck(100, 1.0, 2.0, 48.0));
+      dir.write("film.k", roundDeck(100, 1.0, 1.5, 100.0));
+      return {"model.k", "film.k"};
+    case Program::filmscan: {
+      testimages::Layout layout;
+      layout.format = testimages::Format::png;
+      EXPECT_TRUE(testimages::write(dir.file("scan.png"), testimages::pattern(64, 48, 1, 8, 7), layout));
+      return {"scan.png"};
+    }
+  }
+  return {};
+}
+
+RunResult runIn(Program p, const TempDir& dir, std::vector<std::string> args, long fileSize = 0) {
+  static const char* const exe[] = {PRESSMAP_EXE, PRESSMATCH_EXE, FILMSCAN_EXE};
+  std::vector<std::string> all;
+  if (p == Program::pressmap) all = {"n.k"};
+  if (p == Program::pressmatch)
+    all = {"model.k", "film.k", "-pixel", "0.5", "mm", "-filmpixel", "0.5", "mm", "-align", "none"};
+  if (p == Program::filmscan) all = {"scan.png"};
+  all.insert(all.end(), args.begin(), args.end());
+  testsupport::RunOptions options;
+  options.fileSizeBytes = fileSize;
+  return testsupport::run(exe[static_cast<int>(p)], all, dir.path(), "", 120, options);
+}
+
+// The files the options -o, -json and -csv name, in that order of the line.
+std::vector<std::string> outputsOf(const std::vector<std::string>& args) {
+  std::vector<std::string> named;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "-o" || args[i] == "-json" || args[i] == "-csv") named.push_back(args[i + 1]);
+  return named;
+}
+
+// A file-size limit that the run's largest output, which must be its last,
+// passes and every other output stays within: sizes from a run of its own.
+long limitBelowTheLast(Program p, const std::vector<std::string>& args) {
+  TempDir scratch;
+  writeInputs(p, scratch);
+  const RunResult r = runIn(p, scratch, args);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<long> sizes;
+  for (const std::string& name : outputsOf(args))
+    sizes.push_back(static_cast<long>(std::filesystem::file_size(scratch.file(name))));
+  const long last = sizes.back();
+  sizes.pop_back();
+  const long others = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+  EXPECT_GT(last, others + 2) << "the last output must be the largest";
+  return (last + others) / 2;
+}
+
+struct Row {
+  std::string name;
+  Program program;
+  std::vector<std::string> args;  // behind the inputs
+  std::vector<std::string> earlier;  // files there before the run, holding "earlier NAME"
+  std::vector<std::pair<std::string, std::string>> links;  // a link and what it points at
+  bool sizeLimit;  // files limited to less than the run's last and largest output
+  int status;
+  std::string line;  // a part of standard output
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
+const std::string kOwn = ": give each output a file of its own\n";
+
+std::vector<Row> rows() {
+  return {
+      {"PressmapNodesPastASizeLimit", Program::pressmap,
+       {"-scale", "1", "-o", "m.png", "-json", "m.json", "-csv", "m.csv"}, {"m.png", "m.json", "m.csv"},
+       {}, true, -15, "Failure writing file m.csv\n"},
+      {"PressmapFiguresIntoAFullDevice", Program::pressmap, {"-json", "/dev/full", "-o", "m.png"}, {}, {},
+       false, -15, "Failure writing file /dev/full\n"},
+      {"PressmapPictureAndFiguresInOneFile", Program::pressmap, {"-o", "x.png", "-json", "x.png"}, {}, {},
+       false, -13, "Options -o and -json name the same file x.png" + kOwn},
+      {"PressmapNodesOntoThePictureThroughALink", Program::pressmap, {"-o", "x.png", "-csv", "link.png"},
+       {"x.png"}, {{"link.png", "x.png"}}, false, -13,
+       "Options -o and -csv name the same file (x.png and link.png)" + kOwn},
+      {"PressmapFiguresOntoTheDeckByWayOfTheParent", Program::pressmap, {"-json", "sub/../n.k"}, {}, {},
+       false, -13,
+       "Output file sub/../n.k is the same file as the input n.k\nFailure opening file sub/../n.k\n"},
+      {"PressmatchBinsPastASizeLimit", Program::pressmatch,
+       {"-o", "m.png", "-json", "m.json", "-csv", "m.csv"}, {"m.png", "m.json", "m.csv"}, {}, true, -15,
+       "Failure writing file m.csv\n"},
+      {"PressmatchFiguresIntoAFullDevice", Program::pressmatch, {"-json", "/dev/full", "-o", "m.png"}, {},
+       {}, false, -15, "Failure writing file /dev/full\n"},
+      {"PressmatchPictureAndBinsInOneFile", Program::pressmatch, {"-o", "m.png", "-csv", "m.png"},
+       {"m.png"}, {}, false, -13, "Options -o and -csv name the same file m.png" + kOwn},
+      {"PressmatchFiguresAndBinsInOneFile", Program::pressmatch, {"-json", "m.json", "-csv", "m.json"},
+       {"m.json"}, {}, false, -13, "Options -json and -csv name the same file m.json" + kOwn},
+      {"PressmatchFiguresOntoThePictureByWayOfTheParent", Program::pressmatch,
+       {"-o", "x.png", "-json", "sub/../x.png"}, {}, {}, false, -13,
+       "Options -o and -json name the same file (x.png and sub/../x.png)" + kOwn},
+      {"PressmatchBinsOntoTheFilmThroughALinkedFolder", Program::pressmatch,
+       {"-csv", "up/film.k"}, {}, {{"up", "."}}, false, -13,
+       "Output file up/film.k is the same file as the input film.k\nFailure opening file up/film.k\n"},
+      {"FilmscanRawPastASizeLimit", Program::filmscan, {"-o", "scan.raw"}, {"scan.raw"}, {}, true, -15,
+       "Failure writing file scan.raw: check the space left on its disk and run again\n"},
+      {"FilmscanRawOntoTheScanByWayOfTheParent", Program::filmscan, {"-o", "sub/../scan.png"}, {}, {},
+       false, -13,
+       "Output file sub/../scan.png is the same file as the input scan.png: name another with -o\n"},
+  };
+}
+
+class OutputSetRun : public ::testing::TestWithParam<Row> {};
+
+TEST_P(OutputSetRun, LeavesEveryEarlierFileAndNoTemporaryOne) {
+  const Row& row = GetParam();
+  const long limit = row.sizeLimit ? limitBelowTheLast(row.program, row.args) : 0;
+  TempDir dir;
+  const std::vector<std::string> inputs = writeInputs(row.program, dir);
+  std::set<std::string> names(inputs.begin(), inputs.end());
+  std::filesystem::create_directory(dir.file("sub"));
+  names.insert("sub");
+  for (const std::string& f : row.earlier) {
+    dir.write(f, "earlier " + f);
+    names.insert(f);
+  }
+  for (const auto& [from, to] : row.links) {
+    ASSERT_EQ(symlink(to.c_str(), dir.file(from).c_str()), 0);
+    names.insert(from);
+  }
+  std::vector<std::string> inputBytes;
+  for (const std::string& in : inputs) inputBytes.push_back(dir.read(in));
+
+  const RunResult r = runIn(row.program, dir, row.args, limit);
+  ASSERT_FALSE(r.signaled) << r.out;
+  EXPECT_EQ(r.status, row.status) << r.out;
+  EXPECT_NE(r.out.find(row.line), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(" written to file"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+  for (const std::string& f : row.earlier) EXPECT_EQ(dir.read(f), "earlier " + f) << f;
+  for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(dir.read(inputs[i]), inputBytes[i]) << inputs[i];
+  EXPECT_EQ(namesIn(dir.path()), names);
+  EXPECT_EQ(namesIn(dir.file("sub")), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputSetRun, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& p) { return p.param.name; });
+
+// A run that succeeds names its files in its last lines, once every one of
+// them holds the new bytes (the picture's size read back from the file).
+TEST(OutputSetRun, FilesAreNamedInTheLastLinesOnceAllAreWritten) {
+  const struct {
+    Program program;
+    const char* csvLine;
+  } cases[] = {{Program::pressmap, "nodes written to file : m.csv\n"},
+               {Program::pressmatch, "bins written to file : m.csv\n"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::vector<std::string> inputs = writeInputs(c.program, dir);
+    for (const char* f : {"m.png", "m.json", "m.csv"}) dir.write(f, "earlier");
+    const RunResult r = runIn(c.program, dir, {"-o", "m.png", "-json", "m.json", "-csv", "m.csv"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    fixtures::Png png;
+    ASSERT_TRUE(fixtures::readPng(dir.file("m.png"), png));
+    const std::string last = "picture written to file : m.png (" + std::to_string(png.width) + " x " +
+                             std::to_string(png.height) + " pixels)\nfigures written to file : m.json\n" +
+                             c.csvLine;
+    ASSERT_GE(r.out.size(), last.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
+    EXPECT_EQ(dir.read("m.json").substr(0, 1), "{");
+    EXPECT_EQ(dir.read("m.csv").substr(0, 2), "x,");
+    std::set<std::string> names(inputs.begin(), inputs.end());
+    names.insert({"m.png", "m.json", "m.csv"});
+    EXPECT_EQ(namesIn(dir.path()), names);
+  }
+}
+
+}  // namespace
