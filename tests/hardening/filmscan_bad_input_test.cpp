@@ -110,9 +110,11 @@ std::string jpeg(const testjpeg::Layout& layout = {}, int samples = 3, int width
   return testjpeg::write(testimages::pattern(width, height, samples, 8, 6u), layout);
 }
 
-// `bytes` with the sizes in its frame header (SOF0) replaced.
+// `bytes` with the sizes in its frame header (SOF0, or SOF2 of a
+// progressive file) replaced.
 std::string sized(std::string bytes, unsigned width, unsigned height) {
-  const std::size_t at = bytes.find("\xff\xc0");
+  std::size_t at = bytes.find("\xff\xc0");
+  if (at == std::string::npos) at = bytes.find("\xff\xc2");
   if (at == std::string::npos) return "";
   bytes[at + 5] = static_cast<char>(height >> 8);
   bytes[at + 6] = static_cast<char>(height & 0xff);
@@ -270,7 +272,8 @@ TEST(FilmscanBadImage, ThatDoesNotFitTheMemoryIsRefused) {
   testsupport::RunOptions small;
   small.addressSpaceBytes = 200L << 20;
   for (const std::string& image : {handPng(16384, 16384, 8, 0, pngRows(1, 16384)),
-                                   handTiff(greyWith(257, 4, 1, 16384, 16384), kSix)}) {
+                                   handTiff(greyWith(257, 4, 1, 16384, 16384), kSix),
+                                   sized(jpeg(), 16384, 16384)}) {
     testsupport::TempDir dir;
     dir.write("scan", image);
     const testsupport::RunResult r = testsupport::run(FILMSCAN_EXE, {"scan"}, dir.path(), "", 60, small);
@@ -281,6 +284,20 @@ TEST(FilmscanBadImage, ThatDoesNotFitTheMemoryIsRefused) {
               std::string::npos)
         << r.out;
   }
+  // A progressive JPEG holds all its blocks while its scans come in: it is
+  // libjpeg that runs out, before the pixels are allocated.
+  testjpeg::Layout progressive;
+  progressive.progressive = true;
+  testsupport::TempDir dir;
+  dir.write("scan", sized(jpeg(progressive), 16384, 16384));
+  const testsupport::RunResult r = testsupport::run(FILMSCAN_EXE, {"scan"}, dir.path(), "", 60, small);
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, -4) << r.out;
+  EXPECT_NE(r.out.find("Not enough memory to decode image scan of 16384 x 16384 pixels: save it as baseline "
+                       "(not progressive) JPEG or crop it in the scanner\n"),
+            std::string::npos)
+      << r.out;
 #endif
 }
 
