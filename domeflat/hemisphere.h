@@ -90,8 +90,10 @@ class Hemisphere {
   // the lower index, 0 for places no node reaches (the plain scan). True.
   bool nearestThree(double px, double py, double pz, int& nn1, int& nn2, int& nn3) const;
   // Fills every image bin: the mean pressure of the three nearest nodes
-  // inside the disc, 500.0 outside. False only without nodes.
-  bool mapToImage(int xres, int yres);
+  // inside the disc, 500.0 outside. With a gap above 0, a bin inside the
+  // disc whose nearest node lies farther than gap is 500.0 too, and
+  // gapBins counts them. False only without nodes.
+  bool mapToImage(int xres, int yres, double gap = 0.0);
   // Appends the grid nodes and pressure shells of the image to out. False
   // when a write to out failed.
   bool writeCircle(FILE* out, int xres, int yres) const;
@@ -119,6 +121,7 @@ class Hemisphere {
   double originZ;
   double width;
   double height;
+  long long gapBins = 0;
 };
 
 }  // namespace domeflat

@@ -73,7 +73,10 @@ int runFlattening(const FlattenSettings& s) {
   if (!smap.loadPressures(s.fp, s.fpn, s.pressureStart)) return fail("Failure loading pressures from file\n", -8);
 
   std::printf("\nMapping data into Image Bins ...\n");
-  if (!smap.mapToImage(s.xres, s.yres)) return fail("Failed to map into image bins\n", -9);
+  if (!smap.mapToImage(s.xres, s.yres, s.gap)) return fail("Failed to map into image bins\n", -9);
+  if (s.gap > 0.0)
+    std::printf(" Bins inside the disc farther than %g from every node: %lld, marked outside (500)\n",
+                s.gap, smap.gapBins);
 
   if (s.printCircle) {
     std::printf("\nPrinting Nodes and Element Shells to 2D circle with current pressures (appending)...\n");

@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include <cmath>
+
 namespace domeflat {
 namespace {
 
@@ -61,6 +63,14 @@ void readOptions(int argc, char** argv, FlattenSettings& s, RunFiles& files) {
     } else if (walk.take("-efile")) {
       files.fe.open(walk.text(), "rt");
       std::printf("elements in file : %s\n", files.fe.name());
+    } else if (walk.take("-gap")) {
+      // Left out of the usage text: the usage is fixed, and -gap is off
+      // unless asked for.
+      s.gap = walk.realValue("entered invalid gap (a length above 0)");
+      if (!(s.gap > 0.0) || !std::isfinite(s.gap)) {
+        std::printf("entered invalid gap (a length above 0)");
+        printUsage();
+      }
     } else if (walk.take("-i")) {
       s.maxitrs = walk.intValue("entered invalid number of itterations");
     } else if (walk.take("-lateral")) {
@@ -143,6 +153,7 @@ void echoSettings(const FlattenSettings& s) {
   std::printf("posterior coordinates: %lf %lf %lf\n", s.px, s.py, s.pz);
   std::printf("starting node # in pressure file: %d\n", s.pressureStart);
   std::printf("using circle resolution: %d x %d\n", s.xres, s.yres);
+  if (s.gap > 0.0) std::printf("gap: bins farther than %g from every node are left outside\n", s.gap);
   std::printf("Reading from input file: %s\n", s.meshName);
   std::printf("Reading from pressure file: %s\n\n", s.pressureName);
 }

@@ -28,6 +28,9 @@ struct FlattenSettings {
   int nodeNum = 0;  // 0: asked on the console
   int pressureStart = 1;
   int xres = 200, yres = 200;
+  // -gap: a bin inside the disc whose nearest node lies farther than this
+  // (in the mesh's length unit) is marked outside; 0: off.
+  double gap = 0.0;
 
   bool printOptions = false;
   bool printLoad = false, printSphere = false, printFemur = false, printPlane = false,

@@ -27,11 +27,18 @@ struct Resolution {
 struct Image {
   int width = 0;
   int height = 0;
-  const char* format = "";  // "TIFF" or "PNG"
+  const char* format = "";  // "TIFF", "PNG" or "JPEG"
   std::string kind;         // "grey", "grey with alpha", "RGB", "RGBA", "palette", ...
   int bits = 0;             // bits per sample as stored
   bool colour = false;      // the value was picked from colour samples
   Resolution resolution;
+  // How the stored rows are to be shown (TIFF Orientation, EXIF
+  // orientation): 1 as stored, 2 to 8 turned or mirrored, another value
+  // one the file got wrong. readImage applies it, so that value, width and
+  // height are the picture a viewer shows.
+  int orientation = 1;
+  int page = 1;   // the page read, of
+  int pages = 1;  // the pages the file holds (a multi-page TIFF)
   std::vector<std::uint8_t> value;  // width * height, row 0 the top row
 };
 
@@ -44,16 +51,24 @@ Status checkSize(std::uint64_t width, std::uint64_t height, const char* name);
 // "Not enough memory ..." and returns imageTooLarge.
 Status allocatePixels(Image& image, const char* name);
 
-// Reads a TIFF (first page) or PNG from `in` (at its start), taking each
-// pixel's value through `channel` (see convertRow). The kind is told by the
-// file's first bytes, not its name. A failure prints one line naming `name`
-// and the library's reason and returns its status; libtiff's and libpng's
-// warnings are dropped. A read error of the stream (no end of the file)
-// prints "Failure reading file %s\n" through the frame and gives
-// readFailure, also when libtiff got past it. `in` (on which nothing was
-// done yet: it is made unbuffered) stays open and owned by the caller.
-Status readImage(FILE* in, const char* name, Channel channel, Image& image);
-Status readTiff(FILE* in, const char* name, Channel channel, Image& image);
+// Refuses a page beyond the file's `pages`: prints one line and returns
+// outsideImage.
+Status noSuchPage(const char* name, int page, int pages);
+
+// Reads page `page` (from 1) of a TIFF, or a PNG or JPEG (one page each),
+// from `in` (at its start), taking each pixel's value through `channel`
+// (see convertRow), and turns it as its orientation says. The kind is told
+// by the file's first bytes, not its name. A failure prints one line naming
+// `name` and the library's reason and returns its status; the libraries'
+// warnings are dropped (libjpeg's, which mean damaged data, fail the
+// read). A read error of the stream (no end of the file) prints "Failure
+// reading file %s\n" through the frame and gives readFailure, also when
+// libtiff got past it. `in` (on which nothing was done yet: it is made
+// unbuffered) stays open and owned by the caller.
+Status readImage(FILE* in, const char* name, Channel channel, Image& image, int page = 1);
+// The readers, each leaving the rows as stored and image.orientation set.
+Status readTiff(FILE* in, const char* name, Channel channel, Image& image, int page);
 Status readPng(FILE* in, const char* name, Channel channel, Image& image);
+Status readJpeg(FILE* in, const char* name, Channel channel, Image& image);
 
 }  // namespace filmscan

@@ -1,10 +1,12 @@
-// What the TIFF and PNG readers share: the size limits, the pixel buffer and
-// telling the two kinds apart by their first bytes.
+// What the readers share: the size limits, the pixel buffer, the page
+// refusal, telling the kinds apart by their first bytes and the turn into
+// the picture as shown.
 #include <cstring>
 #include <new>
 
 #include "frame.h"
 #include "image.h"
+#include "orientation.h"
 
 namespace filmscan {
 
@@ -40,7 +42,18 @@ Status allocatePixels(Image& image, const char* name) {
   return ok;
 }
 
-Status readImage(FILE* in, const char* name, Channel channel, Image& image) {
+Status noSuchPage(const char* name, int page, int pages) {
+  if (pages == 1)
+    std::printf("Image %s holds 1 page, so there is no page %d: leave out -page\n", name, page);
+  else
+    std::printf("Image %s holds %d pages, so there is no page %d: give -page 1 to %d\n", name, pages,
+                page, pages);
+  return outsideImage;
+}
+
+namespace {
+
+Status readKind(FILE* in, const char* name, Channel channel, Image& image, int page) {
   // Unbuffered, every read the libraries ask for is one read of the file and
   // its error reaches them: a buffered stream fills its buffer ahead while
   // seeking, and a failure there is passed over in silence.
@@ -51,13 +64,26 @@ Status readImage(FILE* in, const char* name, Channel channel, Image& image) {
   if (std::ferror(in) != 0) return static_cast<Status>(frame::failReading(name));
   std::rewind(in);
   static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (got == sizeof head && std::memcmp(head, kPng, sizeof kPng) == 0)
-    return readPng(in, name, channel, image);
+  const bool png = got == sizeof head && std::memcmp(head, kPng, sizeof kPng) == 0;
+  const bool jpeg = got >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff;
+  if ((png || jpeg) && page > 1) return noSuchPage(name, page, 1);
+  if (png) return readPng(in, name, channel, image);
+  if (jpeg) return readJpeg(in, name, channel, image);
   const bool little = head[0] == 'I' && head[1] == 'I' && head[3] == 0 && (head[2] == 42 || head[2] == 43);
   const bool big = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
-  if (got >= 4 && (little || big)) return readTiff(in, name, channel, image);
-  std::printf("File %s is neither a TIFF nor a PNG image: save the scan as TIFF or PNG\n", name);
+  if (got >= 4 && (little || big)) return readTiff(in, name, channel, image, page);
+  std::printf("File %s is neither a TIFF, a PNG nor a JPEG image: save the scan as TIFF, PNG or "
+              "JPEG\n",
+              name);
   return unreadableImage;
+}
+
+}  // namespace
+
+Status readImage(FILE* in, const char* name, Channel channel, Image& image, int page) {
+  const Status status = readKind(in, name, channel, image, page);
+  if (status != ok) return status;
+  return applyOrientation(image, name);
 }
 
 }  // namespace filmscan

@@ -1,4 +1,4 @@
-// filmscan: turns a flatbed scan of pressure film (TIFF or PNG) into the
+// filmscan: turns a flatbed scan of pressure film (TIFF, PNG or JPEG) into the
 // 8-bit raw that rawgrid reads, with the pixel size the file records and,
 // from stains pressed at known pressures, rawgrid's calibration.
 #include <cstdio>
@@ -21,9 +21,9 @@ namespace {
 
 [[noreturn]] void printUsage() {
   frame::printUsage(
-      "Converts a scan of pressure film (TIFF or PNG) into the 8-bit raw that rawgrid reads, "
-      "with its pixel size and, from stains at known pressures, rawgrid's calibration\n",
-      "Usage: filmscan [input file (.tif or .png)] [OPTIONS]\n",
+      "Converts a scan of pressure film (TIFF, PNG or JPEG) into the 8-bit raw that rawgrid "
+      "reads, with its pixel size and, from stains at known pressures, rawgrid's calibration\n",
+      "Usage: filmscan [input file (.tif, .png or .jpg)] [OPTIONS]\n",
       {"  -channel <name>\t\t\t= channel of a colour scan: grey, red, green, blue or luminance "
        "(Rec. 709 weights); stains are red to magenta, so green often shows the most contrast; "
        "default 'luminance'\n",
@@ -33,6 +33,7 @@ namespace {
        "default 'off'\n",
        "  -o <outfile (.raw)>\t\t\t= output raw file name; default 'the input's name with .raw' "
        "('none' with -patch)\n",
+       "  -page <N (int)>\t\t\t= the page of a multi-page TIFF to read, from 1; default '1'\n",
        "  -patch <x y w h (int) P (double)>\t= a rectangle (of the whole image, as -crop counts) "
        "inside a stain pressed at pressure P; two or more fit rawgrid's -pmap calibration; "
        "default 'none'\n"});
@@ -43,7 +44,7 @@ namespace {
   printUsage();
 }
 
-constexpr const char* kOptions[] = {"-channel", "-crop", "-invert", "-o", "-patch"};
+constexpr const char* kOptions[] = {"-channel", "-crop", "-invert", "-o", "-page", "-patch"};
 
 Rect rectOf(frame::OptionWalk& walk, const char* option) {
   Rect r;
@@ -62,6 +63,7 @@ struct Settings {
   Rect crop;
   bool invert = false;
   std::string output;  // empty: no raw (a calibration run without -o)
+  int page = 1;
   std::vector<Patch> patches;
 };
 
@@ -85,6 +87,8 @@ Settings readOptions(int argc, char** argv) {
     } else if (walk.take("-o")) {
       s.output = walk.value("-o", "a file name");
       outputGiven = true;
+    } else if (walk.take("-page")) {
+      s.page = intOf(walk, "-page", "entered invalid page (1 or more)\n", 1);
     } else if (walk.take("-patch")) {
       Patch p;
       p.rect = rectOf(walk, "-patch");
@@ -162,7 +166,7 @@ int run(int argc, char** argv) {
   std::printf("\nReading image ...\n");
   Image image;
   // A read error ends the run here, before anything says the image was read.
-  int status = frame::checkInputs(readImage(inGuard.get(), s.input, s.channel, image));
+  int status = frame::checkInputs(readImage(inGuard.get(), s.input, s.channel, image, s.page));
   if (status != ok) return status;
   const PixelSize size = pixelSize(image.resolution);
   printImage(image, s.channel, size);

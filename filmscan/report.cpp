@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include "orientation.h"
 
 namespace filmscan {
 
 void printImage(const Image& image, Channel asked, const PixelSize& size) {
-  std::printf("image : %d x %d pixels, %s, %d bit%s per sample (%s)\n", image.width, image.height,
-              image.kind.c_str(), image.bits, image.bits == 1 ? "" : "s", image.format);
+  std::string pages;
+  if (image.pages > 1) pages = ", page " + std::to_string(image.page) + " of " + std::to_string(image.pages);
+  std::printf("image : %d x %d pixels, %s, %d bit%s per sample (%s%s)\n", image.width, image.height,
+              image.kind.c_str(), image.bits, image.bits == 1 ? "" : "s", image.format, pages.c_str());
+  printOrientation(image);
   if (size.known) std::printf("resolution : %s\n", size.source.c_str());
   else std::printf("resolution : %s\n", size.missing.c_str());
   if (image.colour)

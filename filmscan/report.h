@@ -14,8 +14,10 @@
 
 namespace filmscan {
 
-// "image : W x H pixels, KIND, B bits per sample (FORMAT)", the resolution
-// (or why there is no pixel size) and the channel used.
+// "image : W x H pixels, KIND, B bits per sample (FORMAT)" (", page P of N"
+// behind FORMAT in a file of several pages), the orientation line where
+// the picture was turned, the resolution (or why there is no pixel size)
+// and the channel used.
 void printImage(const Image& image, Channel asked, const PixelSize& size);
 
 // The part kept, the range of the bytes and where they went.

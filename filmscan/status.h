@@ -8,9 +8,9 @@ namespace filmscan {
 enum Status : int {
   ok = 0,
   usageShown = -1,       // unknown option or bad value
-  unreadableImage = -3,  // no TIFF or PNG, or one the library could not decode
+  unreadableImage = -3,  // no TIFF, PNG or JPEG, or one the library could not decode
   imageTooLarge = -4,    // beyond the size limits, or not enough memory for it
-  outsideImage = -5,     // a crop or a patch reaches outside the image
+  outsideImage = -5,     // a crop or a patch reaches outside the image, or a page beyond the file's
   noFit = -6,            // the calibration patches cannot be fitted
   openFailure = -13,     // a file cannot be opened or created
   writeFailure = -15,    // the raw did not reach its file

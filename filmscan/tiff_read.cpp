@@ -1,4 +1,4 @@
-// TIFF through libtiff: the first page, grey, RGB(A) or palette, in strips
+// TIFF through libtiff: any page, grey, RGB(A) or palette, in strips
 // (samples interleaved or in separate planes) or tiles (interleaved), any
 // compression the library decodes.
 #include <tiffio.h>
@@ -291,7 +291,7 @@ Resolution resolutionOf(TIFF* tif) {
   return r;
 }
 
-Status decodeTiff(Source& in, const char* name, Channel channel, Image& image) {
+Status decodeTiff(Source& in, const char* name, Channel channel, Image& image, int page) {
   TIFFSetErrorHandler(onError);
   TIFFSetWarningHandler(onWarning);
   firstError().clear();
@@ -299,6 +299,12 @@ Status decodeTiff(Source& in, const char* name, Channel channel, Image& image) {
                              mapProc, unmapProc);
   if (tif == nullptr) return libraryFailure(name);
   TiffGuard guard(tif);
+  // Pages beyond the first are the directories behind it.
+  const tdir_t pages = TIFFNumberOfDirectories(tif);
+  image.pages = pages < 1 ? 1 : static_cast<int>(pages);
+  image.page = page;
+  if (page > image.pages) return noSuchPage(name, page, image.pages);
+  if (page > 1 && TIFFSetDirectory(tif, static_cast<tdir_t>(page - 1)) != 1) return libraryFailure(name);
 
   std::uint32_t width = 0, height = 0;
   std::uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
@@ -368,6 +374,9 @@ Status decodeTiff(Source& in, const char* name, Channel channel, Image& image) {
   image.bits = bits;
   image.colour = d.layout.colour;
   image.resolution = resolutionOf(tif);
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  image.orientation = orientation;
   // What the directory reading complained about and survived is no damage
   // of the pixels; from here on any report is.
   firstError().clear();
@@ -407,9 +416,9 @@ Status decodeTiff(Source& in, const char* name, Channel channel, Image& image) {
 
 }  // namespace
 
-Status readTiff(FILE* in, const char* name, Channel channel, Image& image) {
+Status readTiff(FILE* in, const char* name, Channel channel, Image& image, int page) {
   Source source{in};
-  const Status status = decodeTiff(source, name, channel, image);
+  const Status status = decodeTiff(source, name, channel, image, page);
   if (source.failed) return static_cast<Status>(frame::failReading(name));
   return status;
 }

@@ -263,7 +263,7 @@ TEST(CommandLine, NoArgumentsShowTheUsageWithTheGreenChannelHint) {
   TempDir dir;
   const RunResult r = filmscan(dir, {});
   EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.out.rfind("\nConverts a scan of pressure film (TIFF or PNG)", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("\nConverts a scan of pressure film (TIFF, PNG or JPEG)", 0), 0u) << r.out;
   EXPECT_TRUE(has(r, "so green often shows the most contrast")) << r.out;
 }
 
@@ -284,7 +284,8 @@ TEST(Input, ThatIsNoImageIsRefusedWithTheReason) {
   dir.write("notes.tif", "scanned on Monday\n");
   const RunResult r = filmscan(dir, {"notes.tif"});
   EXPECT_EQ(r.status, -3);
-  EXPECT_TRUE(has(r, "File notes.tif is neither a TIFF nor a PNG image: save the scan as TIFF or PNG\n"))
+  EXPECT_TRUE(has(r, "File notes.tif is neither a TIFF, a PNG nor a JPEG image: save the scan as TIFF, "
+                     "PNG or JPEG\n"))
       << r.out;
   const RunResult missing = filmscan(dir, {"nothere.tif"});
   EXPECT_EQ(missing.status, -13);

@@ -53,9 +53,8 @@ std::vector<unsigned char> packRow(const Pixels& p, int row, bool bigEndian) {
   return out;
 }
 
-bool writeTiff(const std::string& path, const Pixels& p, const Layout& l) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  if (tif == nullptr) return false;
+// One directory of `tif`, written when the next begins or the file closes.
+bool tiffPage(TIFF* tif, const Pixels& p, const Layout& l) {
   static const std::uint16_t kPhotometric[] = {PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_MINISBLACK,
                                                PHOTOMETRIC_RGB, PHOTOMETRIC_RGB,
                                                PHOTOMETRIC_PALETTE};
@@ -91,6 +90,7 @@ bool writeTiff(const std::string& path, const Pixels& p, const Layout& l) {
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(l.yres));
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, static_cast<std::uint16_t>(l.resolutionUnit));
   }
+  if (l.orientation != 0) TIFFSetField(tif, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(l.orientation));
   bool ok = true;
   const std::uint16_t one = 1;
   unsigned char first;
@@ -132,6 +132,13 @@ bool writeTiff(const std::string& path, const Pixels& p, const Layout& l) {
                                  static_cast<std::uint32_t>(y), 0, 0) > 0;
       }
   }
+  return ok;
+}
+
+bool writeTiff(const std::string& path, const Pixels& p, const Layout& l) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (tif == nullptr) return false;
+  const bool ok = tiffPage(tif, p, l);
   TIFFClose(tif);
   return ok;
 }
@@ -190,6 +197,19 @@ bool writePng(const std::string& path, const Pixels& p, const Layout& l) {
 std::uint32_t round16(std::uint32_t v) { return static_cast<std::uint32_t>(std::lround(v * 255.0 / 65535.0)); }
 
 }  // namespace
+
+bool writePages(const std::string& path, const std::vector<Pixels>& pages,
+                const std::vector<Layout>& layouts) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (tif == nullptr) return false;
+  bool ok = true;
+  for (std::size_t i = 0; i < pages.size() && ok; ++i) {
+    ok = tiffPage(tif, pages[i], layouts[i]);
+    if (i + 1 < pages.size()) ok = ok && TIFFWriteDirectory(tif) == 1;
+  }
+  TIFFClose(tif);
+  return ok;
+}
 
 Pixels pattern(int width, int height, int samples, int bits, std::uint32_t seed) {
   Pixels p;

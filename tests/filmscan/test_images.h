@@ -46,6 +46,7 @@ struct Layout {
   // (no pHYs), 1 unknown, 2 metre.
   int resolutionUnit = 0;
   double xres = 0.0, yres = 0.0;
+  int orientation = 0;  // TIFF Orientation tag; 0 none
 };
 
 // The palette of a test: entries spread over the range from a fixed stream.
@@ -54,6 +55,9 @@ void fillPalette(Layout& layout, int bits, int entryBits, std::uint32_t seed);
 // Writes the image to `path`; false (with a failed test) when the library
 // refused it.
 bool write(const std::string& path, const Pixels& pixels, const Layout& layout);
+// A TIFF of several pages, one directory each.
+bool writePages(const std::string& path, const std::vector<Pixels>& pages,
+                const std::vector<Layout>& layouts);
 
 // The 8-bit value the file's pixel gives through `channel` ("grey", "red",
 // "green", "blue", "luminance"), computed from the stored samples by the

@@ -1,4 +1,4 @@
-// filmscan's image reading on any bytes, TIFF and PNG alike (the first byte
+// filmscan's image reading on any bytes, TIFF, PNG and JPEG alike (the first byte
 // picks the channel): it must end with a status of its list, never crash
 // or trip a sanitizer, and a success must hold one value per pixel of an
 // image within the size limits.

@@ -1,6 +1,7 @@
 // Bad images against filmscan, as a user or a broken scanner would give
 // them: empty, foreign and damaged files, files cut at every byte, headers
-// with huge or zero sizes, strip tables that point past the data. Every run
+// with huge or zero sizes, strip tables that point past the data, JPEGs
+// cut short or garbled. Every run
 // must end by itself with one of filmscan's statuses and its line, with
 // nothing on standard error (where the sanitizers report), and must leave
 // the input as it was.
@@ -18,6 +19,7 @@
 
 #include "run.h"
 #include "test_images.h"
+#include "test_jpeg.h"
 
 namespace {
 
@@ -32,9 +34,10 @@ const std::map<int, std::vector<std::string>> kLastLines = {
     {0, {"rawgrid "}},
     {-1, {"  -patch "}},
     {-3, {"cannot be read, libtiff reports: ", "cannot be read, libpng reports: ",
-          "is neither a TIFF nor a PNG image", ", which is not read: ", " has no pixels "}},
+          "cannot be read, libjpeg reports: ", "is neither a TIFF, a PNG nor a JPEG image",
+          ", which is not read: ", " has no pixels "}},
     {-4, {"more than 30000 a side", "Not enough memory "}},
-    {-5, {" reaches outside the "}},
+    {-5, {" reaches outside the ", ", so there is no page "}},
     {-6, {"fewer than two"}},
     {-13, {"Failure opening file "}},
     {-15, {"Failure writing file "}}};
@@ -103,11 +106,38 @@ std::string planes(std::uint32_t strips, const std::vector<std::uint32_t>& count
   return handTiff(entries, data);
 }
 
+std::string jpeg(const testjpeg::Layout& layout = {}, int samples = 3, int width = 37, int height = 21) {
+  return testjpeg::write(testimages::pattern(width, height, samples, 8, 6u), layout);
+}
+
+// `bytes` with the sizes in its frame header (SOF0, or SOF2 of a
+// progressive file) replaced.
+std::string sized(std::string bytes, unsigned width, unsigned height) {
+  std::size_t at = bytes.find("\xff\xc0");
+  if (at == std::string::npos) at = bytes.find("\xff\xc2");
+  if (at == std::string::npos) return "";
+  bytes[at + 5] = static_cast<char>(height >> 8);
+  bytes[at + 6] = static_cast<char>(height & 0xff);
+  bytes[at + 7] = static_cast<char>(width >> 8);
+  bytes[at + 8] = static_cast<char>(width & 0xff);
+  return bytes;
+}
+
+// `bytes` with 20 bytes of its first scan, 40 behind its header, made into
+// marker codes, as a damaged transfer leaves them.
+std::string garbled(std::string bytes) {
+  const std::size_t scan = bytes.find("\xff\xda");
+  for (std::size_t k = scan + 40; k < scan + 60 && k < bytes.size(); ++k)
+    bytes[k] = static_cast<char>(k % 2 == 0 ? 0xff : 0xd3);
+  return bytes;
+}
+
 std::vector<BadImage> cases() {
   const std::string tooLarge = "more than 30000 a side or 268435456 in all: scan at a lower resolution";
   return {
-      {"Empty", "", -3, "File scan is neither a TIFF nor a PNG image: save the scan as TIFF or PNG\n"},
-      {"Text", "P5 3 2 255\n", -3, "is neither a TIFF nor a PNG image"},
+      {"Empty", "", -3,
+       "File scan is neither a TIFF, a PNG nor a JPEG image: save the scan as TIFF, PNG or JPEG\n"},
+      {"Text", "P5 3 2 255\n", -3, "is neither a TIFF, a PNG nor a JPEG image"},
       {"TiffHeaderOnly", std::string("II*\0", 4), -3, "Image scan cannot be read, libtiff reports: "},
       {"TiffDirectoryPastTheEnd", std::string("II*\0\xff\xff\0\0", 8), -3,
        "Image scan cannot be read, libtiff reports: "},
@@ -173,6 +203,22 @@ std::vector<BadImage> cases() {
       {"PngPaletteWithoutPalette", handPng(4, 3, 8, 3, pngRows(3, 4)), -3},
       {"PngOfBadFilterBytes", handPng(4, 1, 8, 0, "\x09\x01\x02\x03\x04"), -3},
       {"ValidPngIsRead", handPng(4, 3, 8, 0, pngRows(3, 4)), 0, "values written : 128 to 128\n"},
+      {"JpegIsRead", jpeg(), 0, "raw written to file : out.raw (777 bytes"},
+      {"JpegCutInItsScan", jpeg().substr(0, 1000), -3,
+       "Image scan cannot be read, libjpeg reports: Premature end of JPEG file; save the scan again"},
+      // Every row decodes; the end of the image is what is missing.
+      {"JpegWithoutItsEndMarker", jpeg().substr(0, jpeg().size() - 2), -3,
+       "libjpeg reports: Premature end of JPEG file;"},
+      {"JpegWithMarkersInItsScan", garbled(jpeg()), -3, "libjpeg reports: Corrupt JPEG data: "},
+      {"JpegOfTheLargestDeclaredSize", sized(jpeg(), 65535, 65535), -4,
+       "Image scan is 65535 x 65535 pixels, " + tooLarge},
+      {"JpegWiderThanTheLimit", sized(jpeg(), 30001, 16), -4, "Image scan is 30001 x 16 pixels, " + tooLarge},
+      {"JpegOfZeroHeight", sized(jpeg(), 37, 0), -3, "Image scan cannot be read, libjpeg reports: "},
+      {"JpegMarkersOnly", std::string("\xff\xd8\xff\xd9", 4), -3, "Image scan cannot be read, libjpeg reports: "},
+      {"JpegCmyk", jpeg({}, 4), -3,
+       "Image scan is CMYK, which is not read: save the scan as grey or RGB (colour) JPEG, TIFF or PNG\n"},
+      {"JpegPageTwo", jpeg(), -5, "Image scan holds 1 page, so there is no page 2: leave out -page\n",
+       {"-page", "2"}},
       {"OutputIsTheInput", handPng(4, 3, 8, 0, pngRows(3, 4)), -13, "Failure opening file ./scan\n",
        {"-o", "./scan"}},
       {"OutputOnAFullDisk", handPng(4, 3, 8, 0, pngRows(3, 4)), -15, "Failure writing file /dev/full",
@@ -226,7 +272,8 @@ TEST(FilmscanBadImage, ThatDoesNotFitTheMemoryIsRefused) {
   testsupport::RunOptions small;
   small.addressSpaceBytes = 200L << 20;
   for (const std::string& image : {handPng(16384, 16384, 8, 0, pngRows(1, 16384)),
-                                   handTiff(greyWith(257, 4, 1, 16384, 16384), kSix)}) {
+                                   handTiff(greyWith(257, 4, 1, 16384, 16384), kSix),
+                                   sized(jpeg(), 16384, 16384)}) {
     testsupport::TempDir dir;
     dir.write("scan", image);
     const testsupport::RunResult r = testsupport::run(FILMSCAN_EXE, {"scan"}, dir.path(), "", 60, small);
@@ -237,6 +284,20 @@ TEST(FilmscanBadImage, ThatDoesNotFitTheMemoryIsRefused) {
               std::string::npos)
         << r.out;
   }
+  // A progressive JPEG holds all its blocks while its scans come in: it is
+  // libjpeg that runs out, before the pixels are allocated.
+  testjpeg::Layout progressive;
+  progressive.progressive = true;
+  testsupport::TempDir dir;
+  dir.write("scan", sized(jpeg(progressive), 16384, 16384));
+  const testsupport::RunResult r = testsupport::run(FILMSCAN_EXE, {"scan"}, dir.path(), "", 60, small);
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, -4) << r.out;
+  EXPECT_NE(r.out.find("Not enough memory to decode image scan of 16384 x 16384 pixels: save it as baseline "
+                       "(not progressive) JPEG or crop it in the scanner\n"),
+            std::string::npos)
+      << r.out;
 #endif
 }
 
@@ -260,7 +321,11 @@ TEST(FilmscanCutImage, EveryCutEndsWithAStatusOfTheList) {
   png.colour = testimages::Layout::rgba;
   testimages::Layout interlaced = png;
   interlaced.interlaced = true;
+  testjpeg::Layout jpegLayout;
+  jpegLayout.progressive = true;
+  jpegLayout.restartRows = 1;
   const std::vector<std::pair<std::string, std::string>> images = {
+      {"JpegGreyProgressiveWithRestartMarkers", jpeg(jpegLayout, 1, 9, 17)},
       {"TiffRgb16Lzw", written(lzw, 3, 16)},
       {"TiffRgb8Deflate", written(deflate, 3, 8)},
       {"PngRgba16", written(png, 4, 16)},

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "run.h"
+#include "test_jpeg.h"
 
 namespace {
 
@@ -216,6 +217,10 @@ std::vector<Traced> tracedRuns() {
   // A 16-bit RGB TIFF of some twenty kilobytes: libtiff reads it in pieces.
   t.push_back({"filmscan", FILMSCAN_EXE, {"scan.tif", "-channel", "green", "-o", "film.raw"},
                {{"scan.tif", sample("scan/film.tif")}}, "scan.tif", "raw written to file"});
+  // A JPEG of some eleven kilobytes: libjpeg asks for it in pieces.
+  t.push_back({"filmscanJpeg", FILMSCAN_EXE, {"scan.jpg", "-o", "film.raw"},
+               {{"scan.jpg", testjpeg::write(testimages::pattern(120, 90, 3, 8, 9u), {})}}, "scan.jpg",
+               "raw written to file"});
   const std::vector<std::pair<std::string, std::string>> decks{
       {"mesh.k", padded(sample("hemisphere/mesh.k"), "*NODE")},
       {"pressure.k", padded(sample("hemisphere/pressure.k"), "*NODAL_RESULTS")}};

@@ -82,10 +82,10 @@ run "not root, no sudo" nosudo 1000 "libtiff-dev libnlopt-dev" 0 1 "" \
   $deps demo
 run "nothing missing" bin 1000 "" 0 0 "" "" $deps demo test base
 # The README's table of the demo's libraries, all missing.
-all="libpng-dev libtiff-dev libfftw3-dev libnlopt-dev libgtest-dev clang"
-run "the demo's four" bin 0 "$all" 0 0 \
-  "$up | apt-get install -y libpng-dev libtiff-dev libfftw3-dev libnlopt-dev (uid 0, $ni)" \
-  "deps: installing the missing Debian packages libpng-dev libtiff-dev libfftw3-dev libnlopt-dev with apt-get, as root" \
+all="libpng-dev libtiff-dev libjpeg62-turbo-dev libfftw3-dev libnlopt-dev libgtest-dev clang"
+run "the demo's five" bin 0 "$all" 0 0 \
+  "$up | apt-get install -y libpng-dev libtiff-dev libjpeg62-turbo-dev libfftw3-dev libnlopt-dev (uid 0, $ni)" \
+  "deps: installing the missing Debian packages libpng-dev libtiff-dev libjpeg62-turbo-dev libfftw3-dev libnlopt-dev with apt-get, as root" \
   $deps demo
 # Only the steps asked for, in the list's order whatever the order of the steps.
 run "a test package is not the demo's" bin 0 "libgtest-dev libfftw3-dev" 0 0 \
