@@ -88,7 +88,7 @@ Settings readOptions(int argc, char** argv) {
       s.output = walk.value("-o", "a file name");
       outputGiven = true;
     } else if (walk.take("-page")) {
-      s.page = intOf(walk, "-page", "entered invalid page (1 or more)\n", 1);
+      s.page = walk.wholeInt("-page", "entered invalid page (1 or more)\n", 1);
     } else if (walk.take("-patch")) {
       Patch p;
       p.rect = rectOf(walk, "-patch");
