@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -294,6 +295,68 @@ TEST(PressmapGrid, MarksOutsideNodesNodesWithoutShellsAndConflicts) {
   EXPECT_EQ(grid.mark[grid.index(0, 1)], Mark::outside);
   EXPECT_EQ(grid.mark[grid.index(2, 2)], Mark::none);
   EXPECT_EQ(grid.conflicts, 2);
+}
+
+// Nodes within a thousandth of the spacing of their places are a grid,
+// whatever its size and wherever the lowest node stands; nodes farther off
+// are not. Each node's value is its index, so its place is checked too.
+TEST(PressmapGrid, PlacesNodesWithinAThousandthOfTheSpacingOfTheirPlaces) {
+  std::mt19937 rng(10);
+  struct Case {
+    const char* name;
+    int nx, ny;
+    double spacing;
+    // The offset of node (c, r) along x and y, in spacings.
+    std::function<std::pair<double, double>(int c, int r)> off;
+    int movedNode;  // the node named in the refusal; 0 where any reason may be given
+    bool reads;
+  };
+  std::uniform_real_distribution<double> tiny(-2e-5, 2e-5), far(-2e-3, 2e-3);
+  const Case cases[] = {
+      {"40 x 40 at 0.1, up to 2e-6 off at random", 40, 40, 0.1,
+       [&](int, int) { return std::pair{tiny(rng), tiny(rng)}; }, 0, true},
+      {"1000 x 2, columns 9e-4 spacings to either side by turns", 1000, 2, 1.0,
+       [](int c, int) { return std::pair{c % 2 == 0 ? -9e-4 : 9e-4, 0.0}; }, 0, true},
+      {"40 x 40 at 0.1, up to 2e-3 spacings off at random", 40, 40, 0.1,
+       [&](int, int) { return std::pair{far(rng), far(rng)}; }, 0, false},
+      {"40 x 40 at 0.1, one node 1.5e-3 spacings off", 40, 40, 0.1,
+       [](int c, int r) { return std::pair{c == 7 && r == 5 ? 1.5e-3 : 0.0, 0.0}; }, 1 + 5 * 40 + 7,
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> values(static_cast<std::size_t>(c.nx * c.ny));
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i);
+    fixtures::GridDeck g = fixtures::gridDeck(c.nx, c.ny, 0.0, 0.0, c.spacing, c.spacing, 1, values);
+    for (auto& n : g.nodes) {
+      const int i = n.number - 1;
+      const auto [ox, oy] = c.off(i % c.nx, i / c.nx);
+      n.x += ox * c.spacing;
+      n.y += oy * c.spacing;
+    }
+    Grid grid;
+    testing::internal::CaptureStdout();
+    const Status s = buildGrid(deckOf(g), 1, "j.k", grid);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (!c.reads) {
+      EXPECT_EQ(s, irregularGrid) << c.name;
+      const std::string head = "Deck 1 of j.k holds no regular grid: ";
+      if (c.movedNode > 0)
+        EXPECT_EQ(out, head + "node " + std::to_string(c.movedNode) + " is off the equally spaced columns and rows\n") << c.name;
+      else
+        EXPECT_EQ(out.rfind(head, 0), 0u) << c.name << ": " << out;
+      continue;
+    }
+    ASSERT_EQ(s, ok) << c.name << ": " << out;
+    EXPECT_EQ(grid.nx, c.nx) << c.name;
+    EXPECT_EQ(grid.ny, c.ny) << c.name;
+    EXPECT_NEAR(grid.dx, c.spacing, 1e-4 * c.spacing) << c.name;
+    EXPECT_NEAR(grid.dy, c.spacing, 1e-4 * c.spacing) << c.name;
+    EXPECT_NEAR(grid.x0, 0.0, 1e-3 * c.spacing) << c.name;
+    EXPECT_NEAR(grid.y0, 0.0, 1e-3 * c.spacing) << c.name;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      ASSERT_EQ(grid.value[i], values[i]) << c.name << ", node " << i + 1;
+    }
+  }
 }
 
 TEST(PressmapGrid, RefusesNodesThatAreNoRegularGrid) {
