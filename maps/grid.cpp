@@ -255,6 +255,29 @@ Status GridBuilder::addShell(Grid& grid, int number, const int node[4], const do
   return ok;
 }
 
+bool settleOutsideMarks(Grid& grid) {
+  const double radius = std::max(grid.nx * grid.dx, grid.ny * grid.dy) / 2.0;
+  const double beyond = radius + 1e-3 * std::max(grid.dx, grid.dy);
+  const double cx = grid.xAt(0) + (grid.nx - 1) * grid.dx / 2.0;
+  const double cy = grid.yAt(0) + (grid.ny - 1) * grid.dy / 2.0;
+  bool anyBeyond = false, allMarked = true;
+  for (int r = 0; r < grid.ny && allMarked; ++r) {
+    for (int c = 0; c < grid.nx; ++c) {
+      if (!(std::hypot(grid.xAt(c) - cx, grid.yAt(r) - cy) > beyond)) continue;
+      anyBeyond = true;
+      if (grid.mark[grid.index(c, r)] != Mark::outside) {
+        allMarked = false;
+        break;
+      }
+    }
+  }
+  if (anyBeyond && allMarked) return true;
+  for (Mark& m : grid.mark) {
+    if (m == Mark::outside) m = Mark::pressure;
+  }
+  return false;
+}
+
 Status buildGrid(const PressureDeck& deck, int deckNumber, const char* path, Grid& grid) {
   GridBuilder builder(deckNumber, path);
   builder.reserve(deck.nodes.size());
@@ -264,6 +287,7 @@ Status buildGrid(const PressureDeck& deck, int deckNumber, const char* path, Gri
     const PressureShell& s = deck.shells[i];
     status = builder.addShell(grid, s.number, s.node, s.pressure);
   }
+  if (status == ok) settleOutsideMarks(grid);
   return status;
 }
 

@@ -138,7 +138,8 @@ std::string g6(double v) {
 
 TEST(PressmapOutputs, JsonHoldsThePrintedFiguresInFullPrecision) {
   TempDir dir;
-  dir.write("p.k", plateText());
+  const auto disc = fixtures::discDeck();
+  dir.write("p.k", fixtures::deckText(disc.nodes, disc.shells));
   const auto r = run(PRESSMAP_EXE,
                      {"p.k", "-json", "f.json", "-pixel", "0.5", "mm", "-unit", "MPa", "-radius", "3"},
                      dir.path());
@@ -148,7 +149,7 @@ TEST(PressmapOutputs, JsonHoldsThePrintedFiguresInFullPrecision) {
   ASSERT_TRUE(j.ok()) << dir.read("f.json");
   // Each printed figure, as printed, equals the JSON value printed the same way.
   const std::string lines =
-      "grid : 3 x 3 nodes, spacing " + g6(j.number("grid.spacing x")) + " x " + g6(j.number("grid.spacing y")) +
+      "grid : 4 x 4 nodes, spacing " + g6(j.number("grid.spacing x")) + " x " + g6(j.number("grid.spacing y")) +
       " mm\nx from " + g6(j.number("x from")) + " to " + g6(j.number("x to")) + " mm, y from " +
       g6(j.number("y from")) + " to " + g6(j.number("y to")) + " mm\nnodes : " +
       j.leaves().at("nodes.with a pressure") + " with a pressure, " + j.leaves().at("nodes.outside the disc") +
@@ -164,8 +165,9 @@ TEST(PressmapOutputs, JsonHoldsThePrintedFiguresInFullPrecision) {
         "contact threshold : above " + g6(j.number("contact threshold")) + " ("}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
   }
-  // Full precision: 13 / 6 by hand, not its 6 printed digits.
-  EXPECT_EQ(j.number("mean contact pressure"), 13.0 / 6.0);
+  // Full precision: 16 / 7 by hand, not its 6 printed digits.
+  EXPECT_EQ(j.number("mean contact pressure"), 16.0 / 7.0);
+  EXPECT_EQ(j.leaves().at("nodes.outside the disc"), "4");
   EXPECT_EQ(j.leaves().at("input file"), "p.k");
   EXPECT_EQ(j.leaves().at("kind"), "disc deck");
   EXPECT_EQ(j.leaves().at("pressure unit"), "MPa");
@@ -185,9 +187,9 @@ TEST(PressmapOutputs, JsonOfADifferenceNamesBothDecks) {
   ASSERT_TRUE(j.ok()) << dir.read("d.json");
   EXPECT_EQ(j.leaves().at("difference with file.input file"), "q.k");
   EXPECT_EQ(j.number("difference with file.peak pressure.value"), 6.0);
-  EXPECT_EQ(j.number("compared"), 8.0);
+  EXPECT_EQ(j.number("compared"), 9.0);
   EXPECT_EQ(j.number("largest difference.value"), -4.0);
-  EXPECT_EQ(j.number("root-mean-square difference"), std::sqrt(16.0 / 8.0));
+  EXPECT_EQ(j.number("root-mean-square difference"), std::sqrt(16.0 / 9.0));
   EXPECT_EQ(j.leaves().at("mean contact pressure"), "null");  // nothing above 4 in p.k
 }
 
@@ -200,7 +202,7 @@ TEST(PressmapOutputs, CsvHasOneRowPerNode) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(dir.read("n.csv"),
             "x,y,pressure,mark\n"
-            "-1,-0.5,9.9999999999999995e-07,pressure\n0,-0.5,1,pressure\n1,-0.5,500,outside\n"
+            "-1,-0.5,9.9999999999999995e-07,pressure\n0,-0.5,1,pressure\n1,-0.5,0.32750000000000001,pressure\n"
             "-1,0,2,pressure\n0,0,3,pressure\n1,0,1,pressure\n"
             "-1,0.5,4,pressure\n0,0.5,9.9999999999999995e-07,pressure\n1,0.5,,none\n");
 }

@@ -49,12 +49,25 @@ PressureDeck deckOf(const fixtures::GridDeck& g) {
   return d;
 }
 
-Grid plateGrid(const std::vector<double>& values = fixtures::kPlateValues) {
+// The plate with the outside mark at (2, -1).
+std::vector<double> discPlateValues() {
+  std::vector<double> v = fixtures::kPlateValues;
+  v[2] = kOutsideMark;
+  return v;
+}
+
+// The plate's grid with every 500 marked outside, as a disc deck's grid
+// holds it: the figures and differences of a disc, which the 3 x 3 plate is
+// too small to be (the run tests read real disc decks).
+Grid plateGrid(const std::vector<double>& values = discPlateValues()) {
   Grid g;
   testing::internal::CaptureStdout();
   const Status s = buildGrid(deckOf(fixtures::plateDeck(values)), 1, "plate.k", g);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(s, ok);
+  for (std::size_t i = 0; i < g.value.size(); ++i) {
+    if (g.mark[i] == Mark::pressure && g.value[i] == kOutsideMark) g.mark[i] = Mark::outside;
+  }
   return g;
 }
 
@@ -279,7 +292,9 @@ TEST(PressmapGrid, PlacesNodesInAnyOrderDespitePrintedRounding) {
   EXPECT_EQ(grid.conflicts, 0);
 }
 
-TEST(PressmapGrid, MarksOutsideNodesNodesWithoutShellsAndConflicts) {
+// 500 in a grid too small to be a disc (no node lies outside the disc it
+// spans) is a pressure.
+TEST(PressmapGrid, MarksNodesWithoutShellsAndConflicts) {
   fixtures::GridDeck g = fixtures::plateDeck();
   g.shells.resize(1);                  // only the lower left cell
   g.shells[0].pressure[3] = 500.0;     // node (0, 1)
@@ -292,7 +307,8 @@ TEST(PressmapGrid, MarksOutsideNodesNodesWithoutShellsAndConflicts) {
   ASSERT_EQ(buildGrid(deckOf(g), 1, "p.k", grid), ok);
   EXPECT_EQ(grid.mark[grid.index(0, 0)], Mark::pressure);
   EXPECT_EQ(grid.value[grid.index(0, 0)], 1e-6);  // the first shell's value stays
-  EXPECT_EQ(grid.mark[grid.index(0, 1)], Mark::outside);
+  EXPECT_EQ(grid.mark[grid.index(0, 1)], Mark::pressure);
+  EXPECT_EQ(grid.value[grid.index(0, 1)], 500.0);
   EXPECT_EQ(grid.mark[grid.index(2, 2)], Mark::none);
   EXPECT_EQ(grid.conflicts, 2);
 }
@@ -458,7 +474,7 @@ TEST(PressmapFigures, PeakTiesGoToTheFirstNodeFromTheBottomRowAndNoPressureIsRef
 
 TEST(PressmapDifference, MatchesHandWorkedValues) {
   const Grid a = plateGrid();
-  std::vector<double> other = fixtures::kPlateValues;
+  std::vector<double> other = discPlateValues();
   other[4] = 2.0;  // (0, 0): 3 - 2 = 1
   other[6] = 4.5;  // (-2, 1): 4 - 4.5 = -0.5
   other[5] = 500;  // (2, 0): now outside in one deck
