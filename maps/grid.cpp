@@ -255,9 +255,10 @@ Status GridBuilder::addShell(Grid& grid, int number, const int node[4], const do
   return ok;
 }
 
+double discRadiusOf(const Grid& grid) { return std::max(grid.nx * grid.dx, grid.ny * grid.dy) / 2.0; }
+
 bool settleOutsideMarks(Grid& grid) {
-  const double radius = std::max(grid.nx * grid.dx, grid.ny * grid.dy) / 2.0;
-  const double beyond = radius + 1e-3 * std::max(grid.dx, grid.dy);
+  const double beyond = discRadiusOf(grid) + 1e-3 * std::max(grid.dx, grid.dy);
   const double cx = grid.xAt(0) + (grid.nx - 1) * grid.dx / 2.0;
   const double cy = grid.yAt(0) + (grid.ny - 1) * grid.dy / 2.0;
   bool anyBeyond = false, allMarked = true;

@@ -91,10 +91,13 @@ class GridBuilder {
   std::vector<bool> conflicted_;
 };
 
+// The radius of the disc a grid spans: half its longer side (nodes times
+// spacing), about the grid's centre.
+double discRadiusOf(const Grid& grid);
+
 // Settles what the outside marks of a read grid are. The grid is a disc
-// deck's when some of its nodes lie outside the disc about the grid's
-// centre whose diameter is the grid's longer side (nodes times spacing: the
-// span of domeflat's bins, which marks every bin beyond it) and every one of
+// deck's when some of its nodes lie outside the disc it spans (as domeflat
+// spans its bins, marking every bin beyond it) and every one of
 // them holds kOutsideMark; then every mark stays one, inside the disc too.
 // In any other grid (a film's) the value is a pressure like any other, and
 // its nodes are marked so. Nodes within a thousandth of the spacing of the
