@@ -35,7 +35,7 @@ const std::map<int, std::vector<std::string>> kLastLines = {
           "is neither a TIFF nor a PNG image", ", which is not read: ", " has no pixels "}},
     {-4, {"more than 30000 a side", "Not enough memory "}},
     {-5, {" reaches outside the "}},
-    {-6, {"fewer than two"}},
+    {-6, {"fewer than two", " are all at pressure "}},
     {-13, {"Failure opening file "}},
     {-15, {"Failure writing file "}}};
 
