@@ -2,6 +2,7 @@
 // failed run: the JSON figures read back by a parser of the test's own, the
 // CSV rows, the deck list, the picture to scale, and writes past a size
 // limit, into a full device and to a full standard output.
+#include <iconv.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,37 @@ TEST(PressmapOutputs, JsonOfADifferenceNamesBothDecks) {
   EXPECT_EQ(j.number("largest difference.value"), -4.0);
   EXPECT_EQ(j.number("root-mean-square difference"), std::sqrt(16.0 / 9.0));
   EXPECT_EQ(j.leaves().at("mean contact pressure"), "null");  // nothing above 4 in p.k
+}
+
+// Whether `text` is valid UTF-8, by the C library's own converter.
+bool validUtf8(const std::string& text) {
+  iconv_t cd = iconv_open("UTF-8", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in = text, out(text.size() * 4 + 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  std::size_t left = in.size(), room = out.size();
+  const bool whole = iconv(cd, &from, &left, &to, &room) != static_cast<std::size_t>(-1) && left == 0;
+  iconv_close(cd);
+  return whole;
+}
+
+// A deck from a folder of Latin-1 names: the JSON stays valid UTF-8 and
+// gives the name back as its Latin-1 characters.
+TEST(PressmapOutputs, JsonOfALatin1FileNameIsValidUtf8) {
+  ASSERT_FALSE(validUtf8("m\xe9sure.k"));  // the check itself tells
+  TempDir dir;
+  const std::string name = "m\xe9sure.k";
+  dir.write(name, plateText());
+  const auto r = run(PRESSMAP_EXE, {name, "-json", "f.json", "-unit", "\xb5m"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string text = dir.read("f.json");
+  EXPECT_TRUE(validUtf8(text)) << text;
+  EXPECT_NE(text.find("\"input file\": \"m\\u00e9sure.k\""), std::string::npos) << text;
+  const Json j(text);
+  ASSERT_TRUE(j.ok()) << text;
+  EXPECT_EQ(j.leaves().at("input file"), name);
+  EXPECT_EQ(j.leaves().at("pressure unit"), "\xb5m");
 }
 
 TEST(PressmapOutputs, CsvHasOneRowPerNode) {

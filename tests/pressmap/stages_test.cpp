@@ -19,6 +19,7 @@
 #include "fixtures.h"
 #include "font.h"
 #include "grid.h"
+#include "jsonwrite.h"
 #include "render.h"
 
 namespace {
@@ -524,6 +525,36 @@ TEST(PressmapDifference, NeedsTheSameGrid) {
                       1, "b.k", b),
             ok);
   EXPECT_TRUE(sameGrid(a, "a.k", b, "b.k"));
+}
+
+// Every byte that is no part of well-formed UTF-8 becomes \u00XX; valid
+// sequences of every length pass as they are.
+TEST(PressmapJson, EscapesEveryByteThatIsNotUtf8) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain", "\"plain\""},
+      {"say \"a\\b\"\t", "\"say \\\"a\\\\b\\\"\\u0009\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \x7f", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \x7f\""},
+      {"m\xe9sure.k", "\"m\\u00e9sure.k\""},                      // Latin-1
+      {"\x80x", "\"\\u0080x\""},                                   // a lone continuation byte
+      {"end\xc3", "\"end\\u00c3\""},                               // cut at the string's end
+      {"\xe2\x82" "A", "\"\\u00e2\\u0082A\""},                     // cut before an ASCII byte
+      {"\xc0\xaf", "\"\\u00c0\\u00af\""},                          // overlong '/'
+      {"\xe0\x80\xaf", "\"\\u00e0\\u0080\\u00af\""},               // overlong, three bytes
+      {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},               // a surrogate
+      {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},    // beyond U+10FFFF
+      {"\xf5\xff", "\"\\u00f5\\u00ff\""},                          // never in UTF-8
+      {"\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},                // U+10FFFF itself
+  };
+  for (const auto& [text, json] : cases) {
+    TextFile file("");
+    JsonWriter writer(file.f);
+    writer.text("k", text);
+    writer.finish();
+    std::rewind(file.f);
+    char buffer[256] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, file.f);
+    EXPECT_EQ(std::string(buffer, n), std::string("{\n  \"k\": ") + json + "\n}\n") << json;
+  }
 }
 
 TEST(PressmapColours, EndsMiddlesAndClamping) {
