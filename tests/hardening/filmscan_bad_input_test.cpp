@@ -64,6 +64,16 @@ std::vector<Entry> greyWith(std::uint16_t tag, std::uint16_t type, std::uint32_t
 
 const std::string kSix = "\x10\x20\x30\x40\x50\x60";
 
+// A 3 x 2 grey image of `bits` per sample whose SampleFormat tag says
+// `format` (1 unsigned, 2 signed, 3 floating point, 4 undefined).
+std::string greyOfSampleFormat(std::uint16_t bits, std::uint32_t format) {
+  std::vector<Entry> entries = testimages::greyEntries(3, 2, 6u * bits / 8u);
+  for (Entry& e : entries)
+    if (e.tag == 258) e.value = bits;
+  entries.push_back({339, 3, 1, format});
+  return handTiff(entries, bits == 8 ? kSix : kSix + kSix);
+}
+
 std::string pngRows(int rows, int bytesPerRow) {
   std::string s;
   for (int r = 0; r < rows; ++r) s += '\0' + std::string(static_cast<std::size_t>(bytesPerRow), '\x80');
@@ -136,6 +146,15 @@ std::vector<BadImage> cases() {
        "Image scan is of more than 16 samples per pixel, which is not read: "},
       {"TiffOf64BitSamples", handTiff(greyWith(258, 3, 1, 64), kSix), -3,
        "Image scan is grey of an odd bit depth, which is not read: "},
+      {"TiffOfUnsignedSamplesSaidSoIsRead", greyOfSampleFormat(8, 1), 0, "values written : 16 to 96\n"},
+      {"TiffOfSignedSamples", greyOfSampleFormat(8, 2), -3,
+       "Image scan is of samples that are no unsigned integers, which is not read: "},
+      {"TiffOfSigned16BitSamples", greyOfSampleFormat(16, 2), -3,
+       "Image scan is of samples that are no unsigned integers, which is not read: "},
+      {"TiffOfFloatingPointSamples", greyOfSampleFormat(16, 3), -3,
+       "Image scan is of samples that are no unsigned integers, which is not read: "},
+      {"TiffOfUndefinedSamples", greyOfSampleFormat(8, 4), -3,
+       "Image scan is of samples that are no unsigned integers, which is not read: "},
       {"TiffWithoutColourKind", handTiff([] {
          std::vector<Entry> e = testimages::greyEntries(3, 2, 6);
          e.erase(e.begin() + 4);
