@@ -254,6 +254,34 @@ TEST(PressmapOutputs, ListNamesEveryDeckAndDrawsNothing) {
   EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"d.k"});
 }
 
+// A deck cut inside a shell's pair of lines (a run that failed while it
+// wrote) counts the cut shell as one, as whole pairs count.
+TEST(PressmapOutputs, ListCountsAShellCutInsideItsPairAsOne) {
+  const std::string plate = plateText();
+  // The plate's lines: 1 to 3 head, 4 to 12 nodes, 13 and 14 the shell
+  // block's head, then each shell's connectivity and thickness lines.
+  std::vector<std::size_t> ends;  // where each line ends, behind its '\n'
+  for (std::size_t at = plate.find('\n'); at != std::string::npos; at = plate.find('\n', at + 1))
+    ends.push_back(at + 1);
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+    const char* line;
+  } cases[] = {
+      {"behind the second pair", ends[17], "deck 1 : lines 1 to 18, incomplete (no *END line), 9 nodes, 2 shells\n"},
+      {"behind a connectivity line", ends[18], "deck 1 : lines 1 to 19, incomplete (no *END line), 9 nodes, 3 shells\n"},
+      {"inside a thickness line", ends[18] + 20, "deck 1 : lines 1 to 20, incomplete (no *END line), 9 nodes, 3 shells\n"},
+      {"inside a connectivity line", ends[17] + 10, "deck 1 : lines 1 to 19, incomplete (no *END line), 9 nodes, 3 shells\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("cut.k", plate.substr(0, c.bytes));
+    const auto r = run(PRESSMAP_EXE, {"cut.k", "-list"}, dir.path());
+    EXPECT_EQ(r.status, 0) << c.name << r.out;
+    EXPECT_NE(r.out.find("decks of cut.k : 1\n" + std::string(c.line)), std::string::npos) << c.name << r.out;
+  }
+}
+
 // The map of a grid whose spacings differ keeps the grid's proportions.
 TEST(PressmapOutputs, StretchedGridIsDrawnToScale) {
   TempDir dir;
