@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "render.h"
 #include "run.h"
 
 namespace {
@@ -142,6 +143,13 @@ TEST(PressmapDeckKind, DiscOnlyWhenEveryNodeOutsideItsDiscHoldsTheMark) {
         }
       }
     EXPECT_EQ(marked, c.disc ? fives : 0) << c.name;
+    // Outside marks are drawn grey: a film's picture has none.
+    fixtures::Png png;
+    ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png)) << c.name;
+    int grey = 0;
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) grey += png.at(x, y) == maps::kOutsideGrey;
+    EXPECT_EQ(grey > 0, c.disc) << c.name << ": " << grey << " grey pixels";
   }
 }
 
