@@ -82,14 +82,17 @@ TEST(SphereArea, CapsScannedEveryTwentiethOfADegreeWithinTheStatedAccuracy) {
                            maps::sphereAreaOf(x - g.dx / 2, x + g.dx / 2, y - g.dy / 2, y + g.dy / 2, r));
       }
     std::sort(cells.begin(), cells.end());
-    double worst = 0.0, sum = 0.0;
+    double worst = 0.0, sum = 0.0, worstAt = 0.0;
     std::size_t in = 0;
     for (int step = 0; step <= 1400; ++step) {
       const double theta = (20.0 + 0.05 * step) * kPi / 180.0;
       const double edge = discRadius(theta, r);
       for (; in < cells.size() && cells[in].first <= edge; ++in) sum += cells[in].second;
       const double exact = 2.0 * kPi * r * r * (1.0 - std::cos(theta));
-      worst = std::max(worst, std::fabs(sum / exact - 1.0));
+      if (std::fabs(sum / exact - 1.0) > std::fabs(worst)) {
+        worst = sum / exact - 1.0;
+        worstAt = 20.0 + 0.05 * step;
+      }
       if (step % 100 == 0) {
         for (int row = 0; row < n; ++row)
           for (int c = 0; c < n; ++c)
@@ -97,7 +100,11 @@ TEST(SphereArea, CapsScannedEveryTwentiethOfADegreeWithinTheStatedAccuracy) {
         EXPECT_NEAR(maps::sphereContactArea(g, 1.0, r) / sum, 1.0, 1e-12) << n << " bins, step " << step;
       }
     }
-    EXPECT_LT(worst, bound) << n << " bins";
+    EXPECT_LT(std::fabs(worst), bound) << n << " bins";
+    if (n == 200) {  // the README's worst: +0.80 % at 22.05 degrees
+      EXPECT_NEAR(worst, 0.0080, 0.00005);
+      EXPECT_NEAR(worstAt, 22.05, 1e-9);
+    }
   }
 }
 
