@@ -29,11 +29,15 @@ PatchValue measurePatch(const Image& image, const Rect& rect) {
   return p;
 }
 
-bool fitCalibration(const std::vector<double>& means, const std::vector<double>& pressures, Fit& fit) {
+NoFit fitCalibration(const std::vector<double>& means, const std::vector<double>& pressures, Fit& fit) {
   const std::size_t n = means.size();
-  bool distinct = false;
-  for (std::size_t i = 1; i < n; ++i) distinct = distinct || means[i] != means[0];
-  if (!distinct) return false;
+  bool distinctMeans = false, distinctPressures = false;
+  for (std::size_t i = 1; i < n; ++i) {
+    distinctMeans = distinctMeans || means[i] != means[0];
+    distinctPressures = distinctPressures || pressures[i] != pressures[0];
+  }
+  if (!distinctMeans) return NoFit::oneMean;
+  if (!distinctPressures) return NoFit::onePressure;
 
   double sx = 0.0, sy = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -60,10 +64,10 @@ bool fitCalibration(const std::vector<double>& means, const std::vector<double>&
     low = std::fmin(low, pressures[i]);
     high = std::fmax(high, pressures[i]);
   }
-  f.r2 = syy > 0.0 ? 1.0 - ssr / syy : std::nan("");
-  f.nonlinear = high > low && std::fabs(f.residual[f.largestAt]) > kNonlinearShare * (high - low);
+  f.r2 = 1.0 - ssr / syy;
+  f.nonlinear = std::fabs(f.residual[f.largestAt]) > kNonlinearShare * (high - low);
   fit = f;
-  return true;
+  return NoFit::none;
 }
 
 std::string optionNumber(double v) {

@@ -30,17 +30,24 @@ constexpr double kNonlinearShare = 0.05;
 struct Fit {
   double slope = 0.0;
   double intercept = 0.0;
-  double r2 = 0.0;           // NaN when all pressures are equal
+  double r2 = 0.0;
   std::vector<double> fitted;    // (256 - mean) * slope + intercept per patch
   std::vector<double> residual;  // pressure - fitted
   std::size_t largestAt = 0;     // the patch of the largest |residual|
   bool nonlinear = false;
 };
 
+// Why patches give no calibration: their scanner values have no spread
+// (fewer than two distinct means: no slope can be measured), or they were
+// all pressed at one pressure (any slope fits them: the line would read
+// every pixel as that pressure).
+enum class NoFit { none, oneMean, onePressure };
+
 // The least-squares line through x = 256 - mean, y = pressure: slope
 // Sxy / Sxx over the deviations from the means, intercept ybar - slope xbar.
-// False (the fit left untouched) when fewer than two means are distinct.
-bool fitCalibration(const std::vector<double>& means, const std::vector<double>& pressures, Fit& fit);
+// Returns none with `fit` filled, or why there is no fit (the fit left
+// untouched); one mean is told first.
+NoFit fitCalibration(const std::vector<double>& means, const std::vector<double>& pressures, Fit& fit);
 
 // `v` in the fewest significant digits that read back as `v` through
 // strtod, within the 19 characters that rawgrid takes for a value; when no

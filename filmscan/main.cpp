@@ -148,8 +148,9 @@ Status calibrate(const Settings& s, const Image& image, Fit& fit) {
     means.push_back(values.back().mean);
     pressures.push_back(p.pressure);
   }
-  if (!fitCalibration(means, pressures, fit)) {
-    printNoFit(values);
+  const NoFit why = fitCalibration(means, pressures, fit);
+  if (why != NoFit::none) {
+    printNoFit(s.patches, values, why);
     return noFit;
   }
   printFit(s.patches, values, fit);

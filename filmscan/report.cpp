@@ -51,8 +51,7 @@ void printFit(const std::vector<Patch>& patches, const std::vector<PatchValue>& 
                 fit.fitted[i], fit.residual[i]);
   }
   std::printf("slope : %.6g\nintercept : %.6g\n", fit.slope, fit.intercept);
-  if (std::isnan(fit.r2)) std::printf("R^2 : none (all pressures are equal)\n");
-  else std::printf("R^2 : %.6g\n", fit.r2);
+  std::printf("R^2 : %.6g\n", fit.r2);
   std::printf("largest residual : %.6g (patch %zu)\n", fit.residual[fit.largestAt],
               fit.largestAt + 1);
   if (fit.nonlinear) {
@@ -80,7 +79,14 @@ void printCalibrationPaste(const Fit& fit, const std::string& raw, const Rect& k
                 intercept.c_str());
 }
 
-void printNoFit(const std::vector<PatchValue>& values) {
+void printNoFit(const std::vector<Patch>& patches, const std::vector<PatchValue>& values,
+                NoFit why) {
+  if (why == NoFit::onePressure) {
+    std::printf("The %zu patches are all at pressure %.6g: the fit needs stains of at least two "
+                "different pressures; add -patch rectangles on stains pressed at other pressures\n",
+                patches.size(), patches[0].pressure);
+    return;
+  }
   std::printf("The %zu patch%s give%s fewer than two distinct mean values (%.6g): the fit needs "
               "stains of at least two different pressures; add -patch rectangles on other stains\n",
               values.size(), values.size() == 1 ? "" : "es", values.size() == 1 ? "s" : "",

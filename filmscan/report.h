@@ -37,7 +37,8 @@ void printFit(const std::vector<Patch>& patches, const std::vector<PatchValue>& 
 // size when this run wrote one (`raw` not empty), else with placeholders.
 void printCalibrationPaste(const Fit& fit, const std::string& raw, const Rect& kept);
 
-// The refusal of a fit with fewer than two distinct means.
-void printNoFit(const std::vector<PatchValue>& values);
+// The line that says why the patches give no fit.
+void printNoFit(const std::vector<Patch>& patches, const std::vector<PatchValue>& values,
+                NoFit why);
 
 }  // namespace filmscan

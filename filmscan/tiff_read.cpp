@@ -102,7 +102,31 @@ struct Decoder {
   int samples = 1;       // per pixel as stored
   bool whiteIsZero = false;
   const std::uint16_t* map[3] = {nullptr, nullptr, nullptr};  // palette, 16-bit entries
+  std::vector<std::uint16_t> widened[3];  // the palette's entries when it holds 8-bit values
   RowLayout layout;
+
+  Decoder() = default;
+  Decoder(const Decoder&) = delete;  // map may point into widened
+  Decoder& operator=(const Decoder&) = delete;
+
+  // The palette of 2^bits entries. A 16-bit colour map none of whose
+  // entries is above 255 was written with 8-bit values (as some writers
+  // do); libtiff's own tools then take it as 8-bit, and so is it read here:
+  // each entry v stands for v * 257 of 16 bits, which turns back into v.
+  void setPalette(const std::uint16_t* r, const std::uint16_t* g, const std::uint16_t* b) {
+    const std::size_t entries = std::size_t{1} << bits;
+    const std::uint16_t* given[3] = {r, g, b};
+    bool eightBit = true;
+    for (const std::uint16_t* channel : given)
+      for (std::size_t i = 0; i < entries; ++i) eightBit = eightBit && channel[i] <= 255;
+    for (int c = 0; c < 3; ++c) {
+      map[c] = given[c];
+      if (!eightBit) continue;
+      widened[c].assign(given[c], given[c] + entries);
+      for (std::uint16_t& v : widened[c]) v = static_cast<std::uint16_t>(v * 257u);
+      map[c] = widened[c].data();
+    }
+  }
 
   void row(const unsigned char* raw, int width, std::uint16_t* out) const {
     const long n = static_cast<long>(width) * samples;
@@ -339,9 +363,7 @@ Status decodeTiff(Source& in, const char* name, Channel channel, Image& image, i
       std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
       if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b))
         return notRead(name, "a palette image without its palette (ColorMap)");
-      d.map[0] = r;
-      d.map[1] = g;
-      d.map[2] = b;
+      d.setPalette(r, g, b);
       image.kind = "palette";
       d.layout = {3, true, 16};
       break;

@@ -235,6 +235,7 @@ Status DeckParser::finish() {
     say(log_, " Warning-deck %d of %s holds %d more shell blocks; only the first is read\n", deck_,
         path_, ignoredShellBlocks_);
   }
+  settleOutsideMarks(grid_);
   return ok;
 }
 

@@ -72,9 +72,10 @@ class DeckParser {
   // as take reads it, and the result is true. False leaves the line to take
   // (any other line, or the parse has failed).
   bool takeRecord(int line, const char* text);
-  // The deck ended: ok, or the reason it failed: unreadableLine (a data line
-  // that gives no finite numbers, or a shell without its thickness line),
-  // noGrid, irregularGrid (as GridBuilder), noShells.
+  // The deck ended: ok (its grid's outside marks settled, see
+  // settleOutsideMarks), or the reason it failed: unreadableLine (a data
+  // line that gives no finite numbers, or a shell without its thickness
+  // line), noGrid, irregularGrid (as GridBuilder), noShells.
   Status finish();
   Grid& grid() { return grid_; }
 

@@ -19,7 +19,8 @@ struct Figures {
   double meanContact = 0.0; // mean pressure of those nodes; 0 when there are none
 };
 
-// True when the grid holds any outside mark: a disc deck; else a film deck.
+// True when the grid holds any outside mark: once its marks are settled
+// (settleOutsideMarks), a disc deck; else a film deck.
 bool isDiscDeck(const Grid& grid);
 
 // The figures of `grid`. Returns noPressure (after printing why, naming deck

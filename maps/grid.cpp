@@ -16,22 +16,15 @@ struct Axis {
   double step = 0.0;
 };
 
-// The columns (or rows) of coordinates running from `lowest` to `highest`
-// whose nearest coordinate above the lowest column is `next`. Two columns
-// of n nodes lie at least (highest - lowest) / (n - 1) apart, so anything
-// closer to the lowest than a thousandth of that counts as the lowest
-// column itself. Whether every coordinate then sits on its column is checked
-// by the caller.
-Axis axisOf(double lowest, double highest, double next) {
-  Axis axis;
-  axis.origin = lowest;
-  axis.count = 1;
-  if (!(highest > lowest) || !(next < std::numeric_limits<double>::infinity())) return axis;
-  const double gaps = std::round((highest - lowest) / (next - lowest));
-  // More columns than nodes can never be filled; the caller refuses them.
-  axis.count = gaps < 1e15 ? static_cast<long long>(gaps) + 1 : 1000000000000000LL;
-  axis.step = (highest - lowest) / static_cast<double>(axis.count - 1);
-  return axis;
+// The smallest coordinate (x or y, as `coordinate` takes it) above `floor`.
+template <class Nodes, class Coordinate>
+double lowestAbove(const Nodes& nodes, Coordinate coordinate, double floor) {
+  double found = std::numeric_limits<double>::infinity();
+  for (const auto& n : nodes) {
+    const double v = coordinate(n);
+    if (v > floor) found = std::min(found, v);
+  }
+  return found;
 }
 
 // The place of coordinate `v` along `axis`, or -1 when it is off its place.
@@ -42,6 +35,75 @@ long long placeAlong(const Axis& axis, double v) {
   if (std::fabs(v - (axis.origin + static_cast<double>(place) * axis.step)) > 1e-3 * axis.step)
     return -1;
   return place;
+}
+
+// The columns (or rows) of coordinates running from `lowest` to `highest`,
+// anchored on both: the spacing is found from the lowest column and the one
+// above it. Each node lies within a thousandth of the spacing of its place,
+// so the lowest column's nodes lie within 2e-3 spacings of the lowest; the
+// spacing is not known beforehand, so the bound starts from the whole
+// extent and shrinks with the spacing found until the column above stays.
+// The spacing so found is then made good on ever farther columns (its error
+// grows with the column count) before it counts the columns. Whether every
+// coordinate then sits on its column is checked by the caller.
+template <class Nodes, class Coordinate>
+Axis axisOf(const Nodes& nodes, Coordinate coordinate, double lowest, double highest) {
+  Axis axis;
+  axis.origin = lowest;
+  axis.count = 1;
+  if (!(highest > lowest)) return axis;
+  const double extent = highest - lowest;
+  double step = extent, next = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < 64; ++round) {
+    const double found = lowestAbove(nodes, coordinate, lowest + 2.5e-3 * step);
+    if (!(found < next)) break;
+    next = found;
+    step = next - lowest;
+  }
+  for (double window = 32.0; window < extent / step - 0.5; window *= 16.0) {
+    // A straight line through the coordinates of the columns up to `window`.
+    double n = 0.0, sc = 0.0, sv = 0.0, scc = 0.0, scv = 0.0;
+    for (const auto& node : nodes) {
+      const double v = coordinate(node) - lowest;
+      const double c = std::round(v / step);
+      if (c > window) continue;
+      n += 1.0;
+      sc += c;
+      sv += v;
+      scc += c * c;
+      scv += c * v;
+    }
+    const double slope = (n * scv - sc * sv) / (n * scc - sc * sc);
+    if (!(slope > 0.0)) break;
+    step = slope;
+  }
+  const double gaps = std::round(extent / step);
+  // More columns than nodes can never be filled; the caller refuses them.
+  axis.count = gaps < 1e15 ? static_cast<long long>(gaps) + 1 : 1000000000000000LL;
+  axis.step = extent / static_cast<double>(axis.count - 1);
+  return axis;
+}
+
+// The columns of `anchored` with origin and spacing fitted by least squares
+// to every node's coordinate at its place: a grid whose nodes all stand off
+// their places by up to a thousandth of the spacing is not anchored on its
+// extreme nodes.
+template <class Nodes, class Coordinate>
+Axis fittedAxis(const Nodes& nodes, Coordinate coordinate, const Axis& anchored) {
+  double n = 0.0, sc = 0.0, sv = 0.0, scc = 0.0, scv = 0.0;
+  for (const auto& node : nodes) {
+    const double v = coordinate(node) - anchored.origin;
+    const double c = std::round(v / anchored.step);
+    n += 1.0;
+    sc += c;
+    sv += v;
+    scc += c * c;
+    scv += c * v;
+  }
+  Axis fitted = anchored;
+  fitted.step = (n * scv - sc * sv) / (n * scc - sc * sc);
+  fitted.origin = anchored.origin + (sv - fitted.step * sc) / n;
+  return fitted;
 }
 
 }  // namespace
@@ -89,15 +151,10 @@ Status GridBuilder::placeNodes(Grid& grid) {
     numberLow = std::min(numberLow, n.number);
     numberHigh = std::max(numberHigh, n.number);
   }
-  const double spread = size > 1 ? 1e-3 / static_cast<double>(size - 1) : 0.0;
-  const double xSame = xLow + spread * (xHigh - xLow), ySame = yLow + spread * (yHigh - yLow);
-  double xNext = inf, yNext = inf;
-  for (const Node& n : nodes_) {
-    if (n.x > xSame) xNext = std::min(xNext, n.x);
-    if (n.y > ySame) yNext = std::min(yNext, n.y);
-  }
-  const Axis ax = axisOf(xLow, xHigh, xNext);
-  const Axis ay = axisOf(yLow, yHigh, yNext);
+  const auto xOf = [](const Node& n) { return n.x; };
+  const auto yOf = [](const Node& n) { return n.y; };
+  Axis ax = axisOf(nodes_, xOf, xLow, xHigh);
+  Axis ay = axisOf(nodes_, yOf, yLow, yHigh);
   if (ax.count < 2 || ay.count < 2) {
     return refuse("it needs at least 2 columns and 2 rows, it has " + std::to_string(ax.count) +
                   " x " + std::to_string(ay.count));
@@ -106,6 +163,26 @@ Status GridBuilder::placeNodes(Grid& grid) {
       ax.count * ay.count != static_cast<long long>(size)) {
     return refuse(std::to_string(size) + " nodes do not fill " + std::to_string(ax.count) +
                   " columns by " + std::to_string(ay.count) + " equally spaced rows");
+  }
+  // The first node off its place, or -1.
+  const auto firstOff = [this](const Axis& x, const Axis& y) -> long long {
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (placeAlong(x, nodes_[i].x) < 0 || placeAlong(y, nodes_[i].y) < 0) return static_cast<long long>(i);
+    }
+    return -1;
+  };
+  // Anchored on the extreme nodes, as a deck printed with rounded
+  // coordinates places exactly; else fitted, for nodes that stand off their
+  // places all over. A node off both is named as the anchored grid sees it.
+  const long long off = firstOff(ax, ay);
+  if (off >= 0) {
+    const Axis fx = fittedAxis(nodes_, xOf, ax), fy = fittedAxis(nodes_, yOf, ay);
+    if (firstOff(fx, fy) >= 0) {
+      return refuse("node " + std::to_string(nodes_[static_cast<std::size_t>(off)].number) +
+                    " is off the equally spaced columns and rows");
+    }
+    ax = fx;
+    ay = fy;
   }
 
   // Numbers to places: dense when the numbers span at most four per node.
@@ -121,8 +198,6 @@ Status GridBuilder::placeNodes(Grid& grid) {
     const Node& n = nodes_[i];
     const long long c = placeAlong(ax, n.x);
     const long long r = placeAlong(ay, n.y);
-    if (c < 0 || r < 0)
-      return refuse("node " + std::to_string(n.number) + " is off the equally spaced columns and rows");
     const std::size_t at = static_cast<std::size_t>(r * ax.count + c);
     if (holder[at] >= 0) {
       return refuse("nodes " + std::to_string(nodes_[static_cast<std::size_t>(holder[at])].number) +
@@ -180,6 +255,30 @@ Status GridBuilder::addShell(Grid& grid, int number, const int node[4], const do
   return ok;
 }
 
+double discRadiusOf(const Grid& grid) { return std::max(grid.nx * grid.dx, grid.ny * grid.dy) / 2.0; }
+
+bool settleOutsideMarks(Grid& grid) {
+  const double beyond = discRadiusOf(grid) + 1e-3 * std::max(grid.dx, grid.dy);
+  const double cx = grid.xAt(0) + (grid.nx - 1) * grid.dx / 2.0;
+  const double cy = grid.yAt(0) + (grid.ny - 1) * grid.dy / 2.0;
+  bool anyBeyond = false, allMarked = true;
+  for (int r = 0; r < grid.ny && allMarked; ++r) {
+    for (int c = 0; c < grid.nx; ++c) {
+      if (!(std::hypot(grid.xAt(c) - cx, grid.yAt(r) - cy) > beyond)) continue;
+      anyBeyond = true;
+      if (grid.mark[grid.index(c, r)] != Mark::outside) {
+        allMarked = false;
+        break;
+      }
+    }
+  }
+  if (anyBeyond && allMarked) return true;
+  for (Mark& m : grid.mark) {
+    if (m == Mark::outside) m = Mark::pressure;
+  }
+  return false;
+}
+
 Status buildGrid(const PressureDeck& deck, int deckNumber, const char* path, Grid& grid) {
   GridBuilder builder(deckNumber, path);
   builder.reserve(deck.nodes.size());
@@ -189,6 +288,7 @@ Status buildGrid(const PressureDeck& deck, int deckNumber, const char* path, Gri
     const PressureShell& s = deck.shells[i];
     status = builder.addShell(grid, s.number, s.node, s.pressure);
   }
+  if (status == ok) settleOutsideMarks(grid);
   return status;
 }
 

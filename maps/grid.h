@@ -17,7 +17,7 @@ constexpr double kOutsideMark = 500.0;
 enum class Mark : std::uint8_t {
   none,      // the node is in no shell
   pressure,  // the node carries a pressure
-  outside,   // the node carries exactly kOutsideMark
+  outside,   // the node carries exactly kOutsideMark (in a disc deck, see settleOutsideMarks)
 };
 
 // A regular grid: column c, row r stands at (x0 + c * dx, y0 + r * dy); row
@@ -91,9 +91,22 @@ class GridBuilder {
   std::vector<bool> conflicted_;
 };
 
+// The radius of the disc a grid spans: half its longer side (nodes times
+// spacing), about the grid's centre.
+double discRadiusOf(const Grid& grid);
+
+// Settles what the outside marks of a read grid are. The grid is a disc
+// deck's when some of its nodes lie outside the disc it spans (as domeflat
+// spans its bins, marking every bin beyond it) and every one of
+// them holds kOutsideMark; then every mark stays one, inside the disc too.
+// In any other grid (a film's) the value is a pressure like any other, and
+// its nodes are marked so. Nodes within a thousandth of the spacing of the
+// disc's rim may hold either. Returns true for a disc deck.
+bool settleOutsideMarks(Grid& grid);
+
 // Places the nodes of `deck` on a regular grid and gives each node the
 // pressure that the first shell using it carries at that corner, as
-// GridBuilder does. Returns ok, or irregularGrid after printing the reason.
+// GridBuilder does, and settles its outside marks. Returns ok, or irregularGrid after printing the reason.
 Status buildGrid(const PressureDeck& deck, int deckNumber, const char* path, Grid& grid);
 
 }  // namespace maps

@@ -5,15 +5,45 @@
 namespace maps {
 namespace {
 
+// The length of the well-formed UTF-8 sequence that starts at `p` (no
+// overlong forms, no surrogates, nothing beyond U+10FFFF), or 0.
+int utf8Length(const unsigned char* p) {
+  const auto between = [](unsigned char c, unsigned char low, unsigned char high) {
+    return c >= low && c <= high;
+  };
+  if (p[0] < 0x80) return 1;
+  if (between(p[0], 0xc2, 0xdf)) return between(p[1], 0x80, 0xbf) ? 2 : 0;
+  if (between(p[0], 0xe0, 0xef)) {
+    const unsigned char low = p[0] == 0xe0 ? 0xa0 : 0x80, high = p[0] == 0xed ? 0x9f : 0xbf;
+    return between(p[1], low, high) && between(p[2], 0x80, 0xbf) ? 3 : 0;
+  }
+  if (between(p[0], 0xf0, 0xf4)) {
+    const unsigned char low = p[0] == 0xf0 ? 0x90 : 0x80, high = p[0] == 0xf4 ? 0x8f : 0xbf;
+    return between(p[1], low, high) && between(p[2], 0x80, 0xbf) && between(p[3], 0x80, 0xbf) ? 4 : 0;
+  }
+  return 0;
+}
+
+// A JSON string. Quotes, backslashes and control characters are escaped;
+// so is every byte that is no part of well-formed UTF-8 (a file name from a
+// Latin-1 folder): as \u00XX, the character that byte stands for in
+// Latin-1, so the text stays valid JSON and such a name reads as it was
+// meant. A zero byte is no continuation byte, so no look ahead passes the
+// string's end.
 void quoted(FILE* out, const char* s) {
   std::fputc('"', out);
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != 0; ++p) {
-    if (*p == '"' || *p == '\\')
-      std::fprintf(out, "\\%c", *p);
-    else if (*p < 0x20)
-      std::fprintf(out, "\\u%04x", *p);
-    else
-      std::fputc(*p, out);
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != 0;) {
+    const int length = utf8Length(p);
+    if (length == 0) {
+      std::fprintf(out, "\\u%04x", *p++);
+    } else if (*p == '"' || *p == '\\') {
+      std::fprintf(out, "\\%c", *p++);
+    } else if (*p < 0x20) {
+      std::fprintf(out, "\\u%04x", *p++);
+    } else {
+      std::fwrite(p, 1, static_cast<std::size_t>(length), out);
+      p += length;
+    }
   }
   std::fputc('"', out);
 }

@@ -17,7 +17,9 @@ class JsonWriter {
   void number(const char* key, double v);
   void integer(const char* key, long long v);
   void boolean(const char* key, bool v);
-  // A string with quotes, backslashes and control characters escaped.
+  // A string with quotes, backslashes and control characters escaped, and
+  // every byte that is not valid UTF-8 written as \u00XX (its Latin-1
+  // character), so the text is valid JSON whatever the bytes.
   void text(const char* key, const char* v);
   void beginObject(const char* key);
   void endObject();

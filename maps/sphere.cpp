@@ -1,6 +1,7 @@
 #include "sphere.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace maps {
 namespace {
@@ -21,6 +22,19 @@ double sphereAreaFactor(double rho, double r) {
   if (u >= kQuarterPi) return 0.0;
   const double c = std::cos(u);
   return std::tan(u) / (u * c * c);
+}
+
+double hemisphereDiscRadius(double r) { return 2.0 * r * std::atan(std::sqrt(0.5)); }
+
+Status checkSphereRadius(const Grid& grid, double r, const LengthUnit& unit, int deckNumber,
+                         const char* path) {
+  const double disc = discRadiusOf(grid), largest = hemisphereDiscRadius(r);
+  if (!(disc > largest * (1.0 + 1e-3))) return ok;
+  std::printf("-radius %.6g cannot have made the disc of deck %d of %s (radius %.6g %s): a hemisphere "
+              "of radius %.6g %s flattens to a disc of radius at most %.6g %s\n",
+              r, deckNumber, path, disc * unit.length, unit.name, r * unit.length, unit.name,
+              largest * unit.length, unit.name);
+  return usageShown;
 }
 
 double sphereAreaOf(double x0, double x1, double y0, double y1, double r) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "grid.h"
+#include "report.h"
+#include "status.h"
 
 namespace maps {
 
@@ -17,6 +19,19 @@ double sphereAreaFactor(double rho, double r);
 // The sphere area of the disc region x0..x1 by y0..y1: the factor
 // integrated over it with 4 x 4 Gauss-Legendre points.
 double sphereAreaOf(double x0, double x1, double y0, double y1, double r);
+
+// The radius of the disc that a hemisphere of radius `r` flattens to: its
+// rim, at chord r sqrt(2) from the pole, lands at 2 r atan(sqrt(2) / 2),
+// about 1.231 r.
+double hemisphereDiscRadius(double r);
+
+// Whether the disc of disc deck `deckNumber` of `path` (discRadiusOf its
+// grid) can have been flattened from a hemisphere of radius `r`, both in
+// grid units: ok, or usageShown after printing the line that gives the
+// largest disc such a sphere gives. A fitted sphere's rim nodes stand a
+// little off it, so a disc up to a thousandth larger passes.
+Status checkSphereRadius(const Grid& grid, double r, const LengthUnit& unit, int deckNumber,
+                         const char* path);
 
 // The sphere area of the cells (dx by dy around each node) whose pressure is
 // above `threshold`, in grid units squared.

@@ -35,6 +35,8 @@ Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& 
   m.geometry = geometryOf(grid);
   if (s.radius > 0.0) {
     if (m.disc) {
+      const Status fits = checkSphereRadius(grid, s.radius, s.unit, m.deck, path);
+      if (fits != ok) return fits;
       m.sphereArea =
           sphereContactArea(grid, m.figures.threshold, s.radius) * s.unit.length * s.unit.length;
       m.onSphere = true;

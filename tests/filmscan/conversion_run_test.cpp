@@ -27,6 +27,7 @@ struct Kind {
   bool interlaced = false;
   int tile = 0;  // TIFF tiles of tile x tile pixels, on a 40 x 35 image
   bool planes = false;  // TIFF samples in separate planes
+  int mapBits = 16;     // TIFF palette: the bits its 16-bit colour map's values use
 };
 
 void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
@@ -64,6 +65,8 @@ const std::vector<Kind> kKinds = {
     {"TiffRgb16LzwTiled", Format::tiff, Layout::rgb, 16, 5, false, false, 16},
     {"TiffGrey4Tiled", Format::tiff, Layout::grey, 4, 1, false, false, 16},
     {"TiffPalette8Tiled", Format::tiff, Layout::palette, 8, 1, false, false, 32},
+    {"TiffPalette8Of8BitValues", Format::tiff, Layout::palette, 8, 1, false, false, 0, false, 8},
+    {"TiffPalette4Of8BitValuesLzw", Format::tiff, Layout::palette, 4, 5, false, false, 0, false, 8},
     {"TiffRgb16Planes", Format::tiff, Layout::rgb, 16, 1, false, false, 0, true},
     {"TiffRgba8PlanesLzw", Format::tiff, Layout::rgba, 8, 5, false, false, 0, true},
     {"TiffGreyAlpha16Planes", Format::tiff, Layout::greyAlpha, 16, 1, false, false, 0, true},
@@ -107,7 +110,7 @@ TEST_P(EveryKind, RawHoldsTheIndependentConversion) {
   layout.interlaced = k.interlaced;
   layout.tile = k.tile;
   layout.planes = k.planes;
-  if (k.colour == Layout::palette) testimages::fillPalette(layout, k.bits, k.format == Format::tiff ? 16 : 8, 31u);
+  if (k.colour == Layout::palette) testimages::fillPalette(layout, k.bits, k.format == Format::tiff ? k.mapBits : 8, 31u);
   testsupport::TempDir dir;
   const std::string name = k.format == Format::tiff ? "scan.tif" : "scan.png";
   ASSERT_TRUE(testimages::write(dir.file(name), pixels, layout));

@@ -185,19 +185,35 @@ TEST(Calibration, WithARawNamesItAndItsSizeOnThePastedLine) {
   EXPECT_EQ(dir.read("film.raw").size(), 200u);
 }
 
-TEST(Calibration, IsRefusedWithFewerThanTwoDistinctMeans) {
-  TempDir dir;
-  writeGrey(dir, "stains.tif", kStains);
-  // Two patches on the same block, and a single patch.
-  for (const auto& args : {std::vector<std::string>{"stains.tif", "-patch", "1", "1", "4", "4", "1",
-                                                    "-patch", "5", "5", "4", "4", "2"},
-                           std::vector<std::string>{"stains.tif", "-patch", "1", "1", "4", "4", "1"}}) {
-    const RunResult r = filmscan(dir, args);
+// Without a spread of scanner values, or of pressures (six patches all
+// pressed at 2.0 MPa: no line through them says anything of the slope),
+// nothing is fitted and no raw is written.
+TEST(Calibration, IsRefusedWithoutTwoDistinctMeansOrTwoDistinctPressures) {
+  const std::string oneMean = "fewer than two distinct mean values (200): the fit needs stains of at least "
+                              "two different pressures; add -patch rectangles on other stains\n";
+  std::vector<std::string> onePressure{"stains.tif"};
+  for (int i = 0; i < 6; ++i)
+    onePressure.insert(onePressure.end(), {"-patch", std::to_string(1 + 5 * i), "1", "3", "3", "2.0"});
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      // Two patches on the same block, and a single patch.
+      {{"stains.tif", "-patch", "1", "1", "4", "4", "1", "-patch", "5", "5", "4", "4", "2"}, oneMean},
+      {{"stains.tif", "-patch", "1", "1", "4", "4", "1"}, oneMean},
+      {onePressure,
+       "\nThe 6 patches are all at pressure 2: the fit needs stains of at least two different "
+       "pressures; add -patch rectangles on stains pressed at other pressures\n"},
+  };
+  for (auto c : cases) {
+    TempDir dir;
+    writeGrey(dir, "stains.tif", kStains);
+    c.args.insert(c.args.end(), {"-o", "film.raw"});
+    const RunResult r = filmscan(dir, c.args);
     EXPECT_EQ(r.status, -6) << r.out;
-    EXPECT_TRUE(has(r, "fewer than two distinct mean values (200): the fit needs stains of at least "
-                       "two different pressures; add -patch rectangles on other stains\n"))
-        << r.out;
+    EXPECT_TRUE(has(r, c.line)) << r.out;
     EXPECT_FALSE(has(r, "-pmap")) << r.out;
+    EXPECT_FALSE(dir.exists("film.raw"));
   }
 }
 

@@ -77,14 +77,32 @@ TEST(MeasurePatch, GivesTheMeanAndSpreadOfItsPixelsOnly) {
   EXPECT_EQ(v.sd, 5.0);
 }
 
-TEST(Fit, OfEqualPressuresHasASlopeOfZeroAndNoR2) {
-  Fit fit;
-  ASSERT_TRUE(fitCalibration({200.0, 100.0}, {2.0, 2.0}, fit));
-  EXPECT_EQ(fit.slope, 0.0);
-  EXPECT_EQ(fit.intercept, 2.0);
-  EXPECT_TRUE(std::isnan(fit.r2));
-  EXPECT_FALSE(fit.nonlinear);
-  EXPECT_FALSE(fitCalibration({150.0, 150.0, 150.0}, {1.0, 2.0, 3.0}, fit));
+// A fit needs a spread of scanner values and of pressures; without either
+// the fit is left as it was. One mean is told first.
+TEST(Fit, NeedsTwoDistinctMeansAndTwoDistinctPressures) {
+  struct Case {
+    std::vector<double> means, pressures;
+    NoFit why;
+  } cases[] = {
+      {{200.0, 100.0, 150.0, 120.0, 90.0, 60.0}, {2.0, 2.0, 2.0, 2.0, 2.0, 2.0}, NoFit::onePressure},
+      {{150.0, 150.0, 150.0}, {1.0, 2.0, 3.0}, NoFit::oneMean},
+      {{150.0, 150.0}, {2.0, 2.0}, NoFit::oneMean},
+      {{150.0}, {2.0}, NoFit::oneMean},
+      {{200.0, 100.0}, {1.0, 3.0}, NoFit::none},
+  };
+  for (const auto& c : cases) {
+    Fit fit;
+    fit.slope = 7.0;
+    EXPECT_EQ(fitCalibration(c.means, c.pressures, fit), c.why) << c.means.size();
+    if (c.why != NoFit::none) {
+      EXPECT_EQ(fit.slope, 7.0);
+      continue;
+    }
+    // Through (56, 1) and (156, 3): slope 0.02, intercept -0.12, exactly.
+    EXPECT_NEAR(fit.slope, 0.02, 1e-15);
+    EXPECT_NEAR(fit.intercept, -0.12, 1e-14);
+    EXPECT_EQ(fit.r2, 1.0);
+  }
 }
 
 TEST(RawName, ReplacesTheExtensionOfTheFileNotOfItsFolder) {

@@ -257,7 +257,12 @@ std::uint8_t expected(const Pixels& p, const Layout& l, const std::string& chann
   if (l.colour == Layout::palette) {
     const std::uint32_t index = p.at(row, col, 0);
     for (int c = 0; c < 3; ++c) rgb[c] = l.entries[c][index];
-    depth = l.format == Format::tiff ? 16 : 8;
+    // A TIFF colour map is 16-bit, but one whose entries are all at most
+    // 255 holds 8-bit values: libtiff's own tools take it so.
+    bool eightBitMap = true;
+    for (const auto& entries : l.entries)
+      for (std::uint32_t v : entries) eightBitMap = eightBitMap && v <= 255;
+    depth = l.format == Format::tiff && !eightBitMap ? 16 : 8;
   } else {
     for (int c = 0; c < 3; ++c) rgb[c] = p.at(row, col, c);
   }

@@ -61,7 +61,8 @@ bool writePages(const std::string& path, const std::vector<Pixels>& pages,
 
 // The 8-bit value the file's pixel gives through `channel` ("grey", "red",
 // "green", "blue", "luminance"), computed from the stored samples by the
-// formulas of the format: 16-bit values round to v * 255 / 65535, fewer
+// formulas of the format: 16-bit values round to v * 255 / 65535 (a TIFF
+// colour map of values up to 255 holds 8-bit values), fewer
 // than 8 bits spread to v * 255 / (2^bits - 1), white-is-zero turned over,
 // luminance (2126 R + 7152 G + 722 B) / 10000 rounded, at the stored depth.
 std::uint8_t expected(const Pixels& pixels, const Layout& layout, const std::string& channel,

@@ -38,7 +38,7 @@ const std::map<int, std::vector<std::string>> kLastLines = {
           ", which is not read: ", " has no pixels "}},
     {-4, {"more than 30000 a side", "Not enough memory "}},
     {-5, {" reaches outside the ", ", so there is no page "}},
-    {-6, {"fewer than two"}},
+    {-6, {"fewer than two", " are all at pressure "}},
     {-13, {"Failure opening file "}},
     {-15, {"Failure writing file "}}};
 
@@ -66,6 +66,16 @@ std::vector<Entry> greyWith(std::uint16_t tag, std::uint16_t type, std::uint32_t
 }
 
 const std::string kSix = "\x10\x20\x30\x40\x50\x60";
+
+// A 3 x 2 grey image of `bits` per sample whose SampleFormat tag says
+// `format` (1 unsigned, 2 signed, 3 floating point, 4 undefined).
+std::string greyOfSampleFormat(std::uint16_t bits, std::uint32_t format) {
+  std::vector<Entry> entries = testimages::greyEntries(3, 2, 6u * bits / 8u);
+  for (Entry& e : entries)
+    if (e.tag == 258) e.value = bits;
+  entries.push_back({339, 3, 1, format});
+  return handTiff(entries, bits == 8 ? kSix : kSix + kSix);
+}
 
 std::string pngRows(int rows, int bytesPerRow) {
   std::string s;
@@ -166,6 +176,15 @@ std::vector<BadImage> cases() {
        "Image scan is of more than 16 samples per pixel, which is not read: "},
       {"TiffOf64BitSamples", handTiff(greyWith(258, 3, 1, 64), kSix), -3,
        "Image scan is grey of an odd bit depth, which is not read: "},
+      {"TiffOfUnsignedSamplesSaidSoIsRead", greyOfSampleFormat(8, 1), 0, "values written : 16 to 96\n"},
+      {"TiffOfSignedSamples", greyOfSampleFormat(8, 2), -3,
+       "Image scan is of samples that are no unsigned integers, which is not read: "},
+      {"TiffOfSigned16BitSamples", greyOfSampleFormat(16, 2), -3,
+       "Image scan is of samples that are no unsigned integers, which is not read: "},
+      {"TiffOfFloatingPointSamples", greyOfSampleFormat(16, 3), -3,
+       "Image scan is of samples that are no unsigned integers, which is not read: "},
+      {"TiffOfUndefinedSamples", greyOfSampleFormat(8, 4), -3,
+       "Image scan is of samples that are no unsigned integers, which is not read: "},
       {"TiffWithoutColourKind", handTiff([] {
          std::vector<Entry> e = testimages::greyEntries(3, 2, 6);
          e.erase(e.begin() + 4);

@@ -48,8 +48,8 @@ void expectStatusLine(const testsupport::RunResult& r) {
 }
 
 // A grid of nx x ny nodes one unit apart with one shell per cell, pressures
-// rising by node.
-std::string gridDeck(int nx, int ny, bool complete = true) {
+// rising by node, or all `pressure` when it is given.
+std::string gridDeck(int nx, int ny, bool complete = true, double pressure = 0.0) {
   std::string s = "*KEYWORD\n*NODE\n";
   char line[128];
   for (int r = 0; r < ny; ++r)
@@ -64,8 +64,11 @@ std::string gridDeck(int nx, int ny, bool complete = true) {
       const int n = 1 + r * nx + c;
       std::snprintf(line, sizeof line, "%8d%8d%8d%8d%8d%8d\n", e++, 2, n, n + 1, n + 1 + nx, n + nx);
       s += line;
-      std::snprintf(line, sizeof line, "%16.8f%16.8f%16.8f%16.8f\n", 0.1 * n, 0.1 * (n + 1),
-                    0.1 * (n + 1 + nx), 0.1 * (n + nx));
+      if (pressure != 0.0)
+        std::snprintf(line, sizeof line, "%16.8f%16.8f%16.8f%16.8f\n", pressure, pressure, pressure, pressure);
+      else
+        std::snprintf(line, sizeof line, "%16.8f%16.8f%16.8f%16.8f\n", 0.1 * n, 0.1 * (n + 1),
+                      0.1 * (n + 1 + nx), 0.1 * (n + nx));
       s += line;
     }
   if (complete) s += "*END\n";
@@ -128,7 +131,10 @@ TEST(PressmapBadInput, EveryStatusAndOddFiles) {
       {"one node", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 1 0 0 0\n*ELEMENT_SHELL_THICKNESS\n 1 2 1 1 1 1\n 1 1 1 1\n*END\n"}}, -7},
       {"node numbers out of range", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 99999999999 0 0 0\n 2 1 0 0\n 3 0 1 0\n 4 1 1 0\n*ELEMENT_SHELL_THICKNESS\n 1 2 2 2147483648 3 4\n 1 1 1 1\n*END\n"}}, -7},
       {"different grids", {"g.k", "-diff", "h.k"}, {{"g.k", g}, {"h.k", gridDeck(4, 3)}}, -8},
-      {"only outside marks", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 1 0 0 0\n 2 1 0 0\n 3 0 1 0\n 4 1 1 0\n*ELEMENT_SHELL_THICKNESS\n 1 2 1 2 4 3\n 500 500 500 500\n*END\n"}}, -9},
+      // A disc (4 x 4: its corners lie outside) of outside marks only; in a
+      // grid too small to be a disc 500 is a pressure.
+      {"only outside marks", {"g.k"}, {{"g.k", gridDeck(4, 4, true, 500.0)}}, -9},
+      {"500 in a grid with no node outside its disc", {"g.k"}, {{"g.k", gridDeck(2, 2, true, 500.0)}}, 0},
       {"huge picture", {"w.k", "-scale", "64"}, {{"w.k", gridDeck(200, 2)}}, -10},
       // Spacings that would make 10^12 columns: refused before anything is allocated.
       {"huge grid", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 1 0 0 0\n 2 1 0 0\n 3 1e12 0 0\n 4 0 1 0\n" + shells + "*END\n"}}, -7},

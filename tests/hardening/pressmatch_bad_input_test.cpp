@@ -187,12 +187,10 @@ std::vector<Row> rows() {
          "*ELEMENT_SHELL_THICKNESS\n1 1 1 2 4 3\n1 1 1 1\n*END\n"}},
        -7,
        "Deck 1 of film.k holds no regular grid"},
+      // A disc (4 x 4: its corners lie outside) of outside marks only.
       {"OnlyOutsideMarks",
        line({}),
-       {{"model.k",
-         "*KEYWORD\n*NODE\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 1 1 0\n*ELEMENT_SHELL_THICKNESS\n"
-         "1 1 1 2 4 3\n500 500 500 500\n*END\n"},
-        {"film.k", kFilm}},
+       {{"model.k", squareDeck(4, 1.0, 0.0, 500.0, 0.0)}, {"film.k", kFilm}},
        -9,
        "No node of deck 1 of model.k carries a pressure\n"},
   };

@@ -48,10 +48,17 @@ GridDeck gridDeck(int nx, int ny, double x0, double y0, double dx, double dy, in
   return d;
 }
 
-const std::vector<double> kPlateValues = {1e-6, 1.0, 500.0, 2.0, 3.0, 1.0, 4.0, 1e-6, 2.0};
+const std::vector<double> kPlateValues = {1e-6, 1.0, 0.3275, 2.0, 3.0, 1.0, 4.0, 1e-6, 2.0};
 
 GridDeck plateDeck(const std::vector<double>& values) {
   return gridDeck(3, 3, -2.0, -1.0, 2.0, 1.0, 101, values);
+}
+
+const std::vector<double> kDiscValues = {500.0, 1e-6, 1.0, 500.0, 2.0, 3.0,  1e-6, 1.0,
+                                         4.0,   1e-6, 2.0, 1e-6,  500.0, 1e-6, 3.0, 500.0};
+
+GridDeck discDeck(const std::vector<double>& values) {
+  return gridDeck(4, 4, -1.5, -1.5, 1.0, 1.0, 1, values);
 }
 
 maps::Rgb Png::at(int x, int y) const {

@@ -2,6 +2,7 @@
 // failed run: the JSON figures read back by a parser of the test's own, the
 // CSV rows, the deck list, the picture to scale, and writes past a size
 // limit, into a full device and to a full standard output.
+#include <iconv.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -130,7 +131,8 @@ std::string g6(double v) {
 
 TEST(PressmapOutputs, JsonHoldsThePrintedFiguresInFullPrecision) {
   TempDir dir;
-  dir.write("p.k", plateText());
+  const auto disc = fixtures::discDeck();
+  dir.write("p.k", fixtures::deckText(disc.nodes, disc.shells));
   const auto r = run(PRESSMAP_EXE,
                      {"p.k", "-json", "f.json", "-pixel", "0.5", "mm", "-unit", "MPa", "-radius", "3"},
                      dir.path());
@@ -140,7 +142,7 @@ TEST(PressmapOutputs, JsonHoldsThePrintedFiguresInFullPrecision) {
   ASSERT_TRUE(j.ok()) << dir.read("f.json");
   // Each printed figure, as printed, equals the JSON value printed the same way.
   const std::string lines =
-      "grid : 3 x 3 nodes, spacing " + g6(j.number("grid.spacing x")) + " x " + g6(j.number("grid.spacing y")) +
+      "grid : 4 x 4 nodes, spacing " + g6(j.number("grid.spacing x")) + " x " + g6(j.number("grid.spacing y")) +
       " mm\nx from " + g6(j.number("x from")) + " to " + g6(j.number("x to")) + " mm, y from " +
       g6(j.number("y from")) + " to " + g6(j.number("y to")) + " mm\nnodes : " +
       j.leaves().at("nodes.with a pressure") + " with a pressure, " + j.leaves().at("nodes.outside the disc") +
@@ -156,8 +158,9 @@ TEST(PressmapOutputs, JsonHoldsThePrintedFiguresInFullPrecision) {
         "contact threshold : above " + g6(j.number("contact threshold")) + " ("}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
   }
-  // Full precision: 13 / 6 by hand, not its 6 printed digits.
-  EXPECT_EQ(j.number("mean contact pressure"), 13.0 / 6.0);
+  // Full precision: 16 / 7 by hand, not its 6 printed digits.
+  EXPECT_EQ(j.number("mean contact pressure"), 16.0 / 7.0);
+  EXPECT_EQ(j.leaves().at("nodes.outside the disc"), "4");
   EXPECT_EQ(j.leaves().at("input file"), "p.k");
   EXPECT_EQ(j.leaves().at("kind"), "disc deck");
   EXPECT_EQ(j.leaves().at("pressure unit"), "MPa");
@@ -177,10 +180,41 @@ TEST(PressmapOutputs, JsonOfADifferenceNamesBothDecks) {
   ASSERT_TRUE(j.ok()) << dir.read("d.json");
   EXPECT_EQ(j.leaves().at("difference with file.input file"), "q.k");
   EXPECT_EQ(j.number("difference with file.peak pressure.value"), 6.0);
-  EXPECT_EQ(j.number("compared"), 8.0);
+  EXPECT_EQ(j.number("compared"), 9.0);
   EXPECT_EQ(j.number("largest difference.value"), -4.0);
-  EXPECT_EQ(j.number("root-mean-square difference"), std::sqrt(16.0 / 8.0));
+  EXPECT_EQ(j.number("root-mean-square difference"), std::sqrt(16.0 / 9.0));
   EXPECT_EQ(j.leaves().at("mean contact pressure"), "null");  // nothing above 4 in p.k
+}
+
+// Whether `text` is valid UTF-8, by the C library's own converter.
+bool validUtf8(const std::string& text) {
+  iconv_t cd = iconv_open("UTF-8", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in = text, out(text.size() * 4 + 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  std::size_t left = in.size(), room = out.size();
+  const bool whole = iconv(cd, &from, &left, &to, &room) != static_cast<std::size_t>(-1) && left == 0;
+  iconv_close(cd);
+  return whole;
+}
+
+// A deck from a folder of Latin-1 names: the JSON stays valid UTF-8 and
+// gives the name back as its Latin-1 characters.
+TEST(PressmapOutputs, JsonOfALatin1FileNameIsValidUtf8) {
+  ASSERT_FALSE(validUtf8("m\xe9sure.k"));  // the check itself tells
+  TempDir dir;
+  const std::string name = "m\xe9sure.k";
+  dir.write(name, plateText());
+  const auto r = run(PRESSMAP_EXE, {name, "-json", "f.json", "-unit", "\xb5m"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string text = dir.read("f.json");
+  EXPECT_TRUE(validUtf8(text)) << text;
+  EXPECT_NE(text.find("\"input file\": \"m\\u00e9sure.k\""), std::string::npos) << text;
+  const Json j(text);
+  ASSERT_TRUE(j.ok()) << text;
+  EXPECT_EQ(j.leaves().at("input file"), name);
+  EXPECT_EQ(j.leaves().at("pressure unit"), "\xb5m");
 }
 
 TEST(PressmapOutputs, CsvHasOneRowPerNode) {
@@ -192,7 +226,7 @@ TEST(PressmapOutputs, CsvHasOneRowPerNode) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(dir.read("n.csv"),
             "x,y,pressure,mark\n"
-            "-1,-0.5,9.9999999999999995e-07,pressure\n0,-0.5,1,pressure\n1,-0.5,500,outside\n"
+            "-1,-0.5,9.9999999999999995e-07,pressure\n0,-0.5,1,pressure\n1,-0.5,0.32750000000000001,pressure\n"
             "-1,0,2,pressure\n0,0,3,pressure\n1,0,1,pressure\n"
             "-1,0.5,4,pressure\n0,0.5,9.9999999999999995e-07,pressure\n1,0.5,,none\n");
 }
@@ -210,6 +244,34 @@ TEST(PressmapOutputs, ListNamesEveryDeckAndDrawsNothing) {
             "deck 1 : lines 1 to 23, complete, 9 nodes, 4 shells\n"
             "deck 2 : lines 25 to 46, incomplete (no *END line), 9 nodes, 4 shells\n");
   EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"d.k"});
+}
+
+// A deck cut inside a shell's pair of lines (a run that failed while it
+// wrote) counts the cut shell as one, as whole pairs count.
+TEST(PressmapOutputs, ListCountsAShellCutInsideItsPairAsOne) {
+  const std::string plate = plateText();
+  // The plate's lines: 1 to 3 head, 4 to 12 nodes, 13 and 14 the shell
+  // block's head, then each shell's connectivity and thickness lines.
+  std::vector<std::size_t> ends;  // where each line ends, behind its '\n'
+  for (std::size_t at = plate.find('\n'); at != std::string::npos; at = plate.find('\n', at + 1))
+    ends.push_back(at + 1);
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+    const char* line;
+  } cases[] = {
+      {"behind the second pair", ends[17], "deck 1 : lines 1 to 18, incomplete (no *END line), 9 nodes, 2 shells\n"},
+      {"behind a connectivity line", ends[18], "deck 1 : lines 1 to 19, incomplete (no *END line), 9 nodes, 3 shells\n"},
+      {"inside a thickness line", ends[18] + 20, "deck 1 : lines 1 to 20, incomplete (no *END line), 9 nodes, 3 shells\n"},
+      {"inside a connectivity line", ends[17] + 10, "deck 1 : lines 1 to 19, incomplete (no *END line), 9 nodes, 3 shells\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("cut.k", plate.substr(0, c.bytes));
+    const auto r = run(PRESSMAP_EXE, {"cut.k", "-list"}, dir.path());
+    EXPECT_EQ(r.status, 0) << c.name << r.out;
+    EXPECT_NE(r.out.find("decks of cut.k : 1\n" + std::string(c.line)), std::string::npos) << c.name << r.out;
+  }
 }
 
 // The map of a grid whose spacings differ keeps the grid's proportions.

@@ -149,12 +149,12 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
             "\nBuilding grid ...\n"
             "grid : 3 x 3 nodes, spacing 2 x 1 units\n"
             "x from -2 to 2 units, y from -1 to 1 units\n"
-            "nodes : 8 with a pressure, 1 outside the disc, 0 in no shell\n"
-            "kind : disc deck (holds the outside mark 500)\n"
+            "nodes : 9 with a pressure, 0 outside the disc, 0 in no shell\n"
+            "kind : film deck (holds no outside mark 500)\n"
             "\nComputing figures ...\n"
             "pressure range : 1e-06 to 4\n"
             "peak pressure : 4 at x -2, y 1 units\n"
-            "contact threshold : above 1e-06 (default for a disc deck: the floor of empty bins)\n"
+            "contact threshold : above 0.3275 (default for a film deck: a white pixel under the default calibration)\n"
             "contact area : 12 units^2 (6 nodes of 2 x 1 units)\n"
             "mean contact pressure : 2.16667\n"
             "\nDrawing picture ...\n"
@@ -174,7 +174,7 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
   } spots[] = {
       {0, 2, maps::colourAt(v, 1.0)},  // the peak, at the largest y: top left
       {0, 0, maps::colourAt(v, 0.0)},  // the floor, bottom left
-      {2, 0, maps::kOutsideGrey},      // the outside mark, bottom right
+      {2, 0, maps::colourAt(v, (0.3275 - 1e-6) / (4.0 - 1e-6))},  // bottom right
       {1, 1, maps::colourAt(v, (3.0 - 1e-6) / (4.0 - 1e-6))},
       {1, 2, maps::colourAt(v, 0.0)},
   };
@@ -191,7 +191,7 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
   EXPECT_EQ(png.at(m.x, m.y + 60), maps::colourAt(v, (2.0 - 1e-6) / (4.0 - 1e-6)));
   EXPECT_EQ(png.at(m.x - 1, m.y), maps::kBackground);
   EXPECT_EQ(png.at(m.x, m.y - 1), maps::kBackground);
-  EXPECT_EQ(png.at(m.x + m.w - 1, m.y + m.h - 1), maps::kOutsideGrey);
+  EXPECT_EQ(png.at(m.x + m.w - 1, m.y + m.h - 1), maps::colourAt(v, (0.3275 - 1e-6) / (4.0 - 1e-6)));
   EXPECT_EQ(png.at(m.x + m.w, m.y + m.h - 1), maps::kBackground);
   EXPECT_EQ(png.at(m.x + m.w - 1, m.y + m.h), maps::kBackground);
   EXPECT_EQ(png.at(5, 5), maps::kBackground);
@@ -324,12 +324,12 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
                      dir.path());
   EXPECT_EQ(r.err, "");
   ASSERT_EQ(r.status, 0) << r.out;
-  // Deck 1 - deck 2: -4 at (2, 1), 0.5 at (0, 0), 0 elsewhere over 8 nodes.
+  // Deck 1 - deck 2: -4 at (2, 1), 0.5 at (0, 0), 0 elsewhere over 9 nodes.
   for (const char* line : {"difference with file : decks.k\n", "deck of that file : 2\n",
                            "colour map : coolwarm\n", "\nComparing decks.k with decks.k ...\n",
-                           "compared : 8 nodes with a pressure in both decks\n",
+                           "compared : 9 nodes with a pressure in both decks\n",
                            "largest difference : -4 at x 2, y 1 units\n",
-                           "root-mean-square difference : 1.42522\n",
+                           "root-mean-square difference : 1.34371\n",
                            "colour map coolwarm from -4 to 4\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
   }
@@ -341,7 +341,7 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
   EXPECT_EQ(png.at(pixelX(m, 2, 3), pixelY(m, 2, 3)), maps::colourAt(cw, 0.0));
   EXPECT_EQ(png.at(pixelX(m, 1, 3), pixelY(m, 1, 3)), maps::colourAt(cw, 4.5 / 8.0));
   EXPECT_EQ(png.at(pixelX(m, 0, 3), pixelY(m, 0, 3)), (Rgb{221, 221, 221}));
-  EXPECT_EQ(png.at(pixelX(m, 2, 3), pixelY(m, 0, 3)), maps::kOutsideGrey);
+  EXPECT_EQ(png.at(pixelX(m, 2, 3), pixelY(m, 0, 3)), (Rgb{221, 221, 221}));
   const BarFrame f = expectBar(png, m, cw);
   // Which deck was taken from which, in the bar's title: its three lines and
   // the unit, 18 pixels apart, right of the map and above the bar (a tick
@@ -389,7 +389,8 @@ TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
       {"no such deck", {{"d.k", threeDecks()}}, {"d.k", "-deck", "4"}, -2, "There is no deck 4 in d.k: it holds 3\n"},
       {"no such deck in the other file", {{"d.k", threeDecks()}}, {"d.k", "-diff", "d.k", "-diffdeck", "9"}, -2,
        "There is no deck 9 in d.k: it holds 3\n"},
-      {"no pressure", {{"p.k", textOf(fixtures::plateDeck(std::vector<double>(9, 500.0)))}}, {"p.k"}, -9,
+      // A disc (4 x 4: its corners lie outside) of outside marks only.
+      {"no pressure", {{"p.k", textOf(fixtures::gridDeck(4, 4, 0, 0, 1, 1, 1, std::vector<double>(16, 500.0)))}}, {"p.k"}, -9,
        "No node of deck 1 of p.k carries a pressure\n"},
       {"picture too large",
        {{"w.k", textOf(fixtures::gridDeck(257, 2, 0, 0, 1, 1, 1, std::vector<double>(514, 1.0)))}},

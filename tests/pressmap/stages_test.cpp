@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "fixtures.h"
 #include "font.h"
 #include "grid.h"
+#include "jsonwrite.h"
 #include "render.h"
 
 namespace {
@@ -48,12 +50,25 @@ PressureDeck deckOf(const fixtures::GridDeck& g) {
   return d;
 }
 
-Grid plateGrid(const std::vector<double>& values = fixtures::kPlateValues) {
+// The plate with the outside mark at (2, -1).
+std::vector<double> discPlateValues() {
+  std::vector<double> v = fixtures::kPlateValues;
+  v[2] = kOutsideMark;
+  return v;
+}
+
+// The plate's grid with every 500 marked outside, as a disc deck's grid
+// holds it: the figures and differences of a disc, which the 3 x 3 plate is
+// too small to be (the run tests read real disc decks).
+Grid plateGrid(const std::vector<double>& values = discPlateValues()) {
   Grid g;
   testing::internal::CaptureStdout();
   const Status s = buildGrid(deckOf(fixtures::plateDeck(values)), 1, "plate.k", g);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(s, ok);
+  for (std::size_t i = 0; i < g.value.size(); ++i) {
+    if (g.mark[i] == Mark::pressure && g.value[i] == kOutsideMark) g.mark[i] = Mark::outside;
+  }
   return g;
 }
 
@@ -278,7 +293,9 @@ TEST(PressmapGrid, PlacesNodesInAnyOrderDespitePrintedRounding) {
   EXPECT_EQ(grid.conflicts, 0);
 }
 
-TEST(PressmapGrid, MarksOutsideNodesNodesWithoutShellsAndConflicts) {
+// 500 in a grid too small to be a disc (no node lies outside the disc it
+// spans) is a pressure.
+TEST(PressmapGrid, MarksNodesWithoutShellsAndConflicts) {
   fixtures::GridDeck g = fixtures::plateDeck();
   g.shells.resize(1);                  // only the lower left cell
   g.shells[0].pressure[3] = 500.0;     // node (0, 1)
@@ -291,9 +308,72 @@ TEST(PressmapGrid, MarksOutsideNodesNodesWithoutShellsAndConflicts) {
   ASSERT_EQ(buildGrid(deckOf(g), 1, "p.k", grid), ok);
   EXPECT_EQ(grid.mark[grid.index(0, 0)], Mark::pressure);
   EXPECT_EQ(grid.value[grid.index(0, 0)], 1e-6);  // the first shell's value stays
-  EXPECT_EQ(grid.mark[grid.index(0, 1)], Mark::outside);
+  EXPECT_EQ(grid.mark[grid.index(0, 1)], Mark::pressure);
+  EXPECT_EQ(grid.value[grid.index(0, 1)], 500.0);
   EXPECT_EQ(grid.mark[grid.index(2, 2)], Mark::none);
   EXPECT_EQ(grid.conflicts, 2);
+}
+
+// Nodes within a thousandth of the spacing of their places are a grid,
+// whatever its size and wherever the lowest node stands; nodes farther off
+// are not. Each node's value is its index, so its place is checked too.
+TEST(PressmapGrid, PlacesNodesWithinAThousandthOfTheSpacingOfTheirPlaces) {
+  std::mt19937 rng(10);
+  struct Case {
+    const char* name;
+    int nx, ny;
+    double spacing;
+    // The offset of node (c, r) along x and y, in spacings.
+    std::function<std::pair<double, double>(int c, int r)> off;
+    int movedNode;  // the node named in the refusal; 0 where any reason may be given
+    bool reads;
+  };
+  std::uniform_real_distribution<double> tiny(-2e-5, 2e-5), far(-2e-3, 2e-3);
+  const Case cases[] = {
+      {"40 x 40 at 0.1, up to 2e-6 off at random", 40, 40, 0.1,
+       [&](int, int) { return std::pair{tiny(rng), tiny(rng)}; }, 0, true},
+      {"1000 x 2, columns 9e-4 spacings to either side by turns", 1000, 2, 1.0,
+       [](int c, int) { return std::pair{c % 2 == 0 ? -9e-4 : 9e-4, 0.0}; }, 0, true},
+      {"40 x 40 at 0.1, up to 2e-3 spacings off at random", 40, 40, 0.1,
+       [&](int, int) { return std::pair{far(rng), far(rng)}; }, 0, false},
+      {"40 x 40 at 0.1, one node 1.5e-3 spacings off", 40, 40, 0.1,
+       [](int c, int r) { return std::pair{c == 7 && r == 5 ? 1.5e-3 : 0.0, 0.0}; }, 1 + 5 * 40 + 7,
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> values(static_cast<std::size_t>(c.nx * c.ny));
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i);
+    fixtures::GridDeck g = fixtures::gridDeck(c.nx, c.ny, 0.0, 0.0, c.spacing, c.spacing, 1, values);
+    for (auto& n : g.nodes) {
+      const int i = n.number - 1;
+      const auto [ox, oy] = c.off(i % c.nx, i / c.nx);
+      n.x += ox * c.spacing;
+      n.y += oy * c.spacing;
+    }
+    Grid grid;
+    testing::internal::CaptureStdout();
+    const Status s = buildGrid(deckOf(g), 1, "j.k", grid);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (!c.reads) {
+      EXPECT_EQ(s, irregularGrid) << c.name;
+      const std::string head = "Deck 1 of j.k holds no regular grid: ";
+      if (c.movedNode > 0)
+        EXPECT_EQ(out, head + "node " + std::to_string(c.movedNode) + " is off the equally spaced columns and rows\n") << c.name;
+      else
+        EXPECT_EQ(out.rfind(head, 0), 0u) << c.name << ": " << out;
+      continue;
+    }
+    ASSERT_EQ(s, ok) << c.name << ": " << out;
+    EXPECT_EQ(grid.nx, c.nx) << c.name;
+    EXPECT_EQ(grid.ny, c.ny) << c.name;
+    EXPECT_NEAR(grid.dx, c.spacing, 1e-4 * c.spacing) << c.name;
+    EXPECT_NEAR(grid.dy, c.spacing, 1e-4 * c.spacing) << c.name;
+    EXPECT_NEAR(grid.x0, 0.0, 1e-3 * c.spacing) << c.name;
+    EXPECT_NEAR(grid.y0, 0.0, 1e-3 * c.spacing) << c.name;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      ASSERT_EQ(grid.value[i], values[i]) << c.name << ", node " << i + 1;
+    }
+  }
 }
 
 TEST(PressmapGrid, RefusesNodesThatAreNoRegularGrid) {
@@ -395,7 +475,7 @@ TEST(PressmapFigures, PeakTiesGoToTheFirstNodeFromTheBottomRowAndNoPressureIsRef
 
 TEST(PressmapDifference, MatchesHandWorkedValues) {
   const Grid a = plateGrid();
-  std::vector<double> other = fixtures::kPlateValues;
+  std::vector<double> other = discPlateValues();
   other[4] = 2.0;  // (0, 0): 3 - 2 = 1
   other[6] = 4.5;  // (-2, 1): 4 - 4.5 = -0.5
   other[5] = 500;  // (2, 0): now outside in one deck
@@ -445,6 +525,36 @@ TEST(PressmapDifference, NeedsTheSameGrid) {
                       1, "b.k", b),
             ok);
   EXPECT_TRUE(sameGrid(a, "a.k", b, "b.k"));
+}
+
+// Every byte that is no part of well-formed UTF-8 becomes \u00XX; valid
+// sequences of every length pass as they are.
+TEST(PressmapJson, EscapesEveryByteThatIsNotUtf8) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain", "\"plain\""},
+      {"say \"a\\b\"\t", "\"say \\\"a\\\\b\\\"\\u0009\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \x7f", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \x7f\""},
+      {"m\xe9sure.k", "\"m\\u00e9sure.k\""},                      // Latin-1
+      {"\x80x", "\"\\u0080x\""},                                   // a lone continuation byte
+      {"end\xc3", "\"end\\u00c3\""},                               // cut at the string's end
+      {"\xe2\x82" "A", "\"\\u00e2\\u0082A\""},                     // cut before an ASCII byte
+      {"\xc0\xaf", "\"\\u00c0\\u00af\""},                          // overlong '/'
+      {"\xe0\x80\xaf", "\"\\u00e0\\u0080\\u00af\""},               // overlong, three bytes
+      {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},               // a surrogate
+      {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},    // beyond U+10FFFF
+      {"\xf5\xff", "\"\\u00f5\\u00ff\""},                          // never in UTF-8
+      {"\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},                // U+10FFFF itself
+  };
+  for (const auto& [text, json] : cases) {
+    TextFile file("");
+    JsonWriter writer(file.f);
+    writer.text("k", text);
+    writer.finish();
+    std::rewind(file.f);
+    char buffer[256] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, file.f);
+    EXPECT_EQ(std::string(buffer, n), std::string("{\n  \"k\": ") + json + "\n}\n") << json;
+  }
 }
 
 TEST(PressmapColours, EndsMiddlesAndClamping) {
