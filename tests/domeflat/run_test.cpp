@@ -572,7 +572,7 @@ testsupport::RunOptions limited(long bytes) {
 
 // The least address space, in steps of 1 MiB, in which a run of the five
 // nodes ends 0 (0 when none up to 256 MiB does); leaves the decks in `tmp`.
-long leastLimitOfASmallRun(const TempDir& tmp) {
+[[maybe_unused]] long leastLimitOfASmallRun(const TempDir& tmp) {
   tmp.write("mesh.k", kMesh);
   tmp.write("press.k", kPressure);
   for (long limit = 4 * kMiB; limit < 256 * kMiB; limit += kMiB) {

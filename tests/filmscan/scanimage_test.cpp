@@ -82,7 +82,7 @@ TEST(ScanImage, PngHoldsTheSamplesAndTheDpiInMetres) {
     png_bytepp rows = png_get_rows(png, info);
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 15; ++j) {
-        const unsigned v = bits == 8 ? rows[i][j] : (rows[i][2 * j] << 8 | rows[i][2 * j + 1]);
+        const unsigned v = bits == 8 ? rows[i][j] : (unsigned{rows[i][2 * j]} << 8 | rows[i][2 * j + 1]);
         EXPECT_EQ(v, r.samples[static_cast<std::size_t>(i * 15 + j)]) << i << " " << j;
       }
     png_destroy_read_struct(&png, &info, nullptr);
