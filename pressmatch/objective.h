@@ -29,4 +29,15 @@ struct Window {
 double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t,
                       const Window& window);
 
+// How far a transform may move from a start: degrees of rotation, lengths of shift.
+struct Reach {
+  double rotationDeg = 0.0, shiftX = 0.0, shiftY = 0.0;
+};
+
+// A window of the model's grid that holds every bin where either map can be
+// above 0 under any transform within `reach` of `start`: the model's contact
+// and the bins within reach of the film's. Empty when neither has any.
+Window reachWindow(const Field& model, const Raster& film, const Transform& start,
+                   const Reach& reach);
+
 }  // namespace match

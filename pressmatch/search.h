@@ -1,6 +1,9 @@
-// The alignment search: the rotation and shift (and mirror) of the film that
-// minimise the RMS difference over the model's valid bins.
+// The alignment search: the rotation and shift (and side) of the film that
+// minimise the RMS difference over the model's valid bins, and the best
+// placement of another kind, which says how sure the answer is.
 #pragma once
+
+#include <string>
 
 #include "contact.h"
 #include "downsample.h"
@@ -8,23 +11,55 @@
 
 namespace match {
 
+// The sides of the film the search tries.
+enum class Sides { both, asScanned, mirrored };
+
+// Two placements are distinct when they lie on other sides of the film or
+// their rotations are more than this apart (degrees).
+constexpr double kDistinctDeg = 5.0;
+
+// The alignment is uncertain when the runner-up's RMS is at most this
+// times the best's.
+constexpr double kUncertainRatio = 1.1;
+
+// A contact whose second moments are this alike (least over largest) is
+// nearly round.
+constexpr double kNearlyRound = 0.8;
+
 struct SearchResult {
+  bool ok = true;       // false: the local optimiser failed, and `failure` says how
+  std::string failure;
   Transform best;
   double rms = 0.0;
+  bool hasRunnerUp = false;  // the best refined placement distinct from `best`
+  Transform runnerUp;
+  double runnerUpRms = 0.0;
   int rotations = 0;     // coarse rotations tried per side
   double stepDeg = 0.0;  // between them
-  int coarseFactor = 1;  // model bins per node of the coarse level
-  int refined = 0;       // candidates refined with the local optimiser
+  Sides sides = Sides::both;
+  double nodeX = 0.0, nodeY = 0.0;  // lengths of a node of the coarse level
+  int shiftsX = 0, shiftsY = 0;     // whole shifts tried at each rotation
+  int refined = 0;                  // starts refined with the local optimiser
+  double roundness = 0.0;  // the model contact's least over largest second moment (1: round)
+
+  bool uncertain() const { return hasRunnerUp && runnerUpRms <= kUncertainRatio * rms; }
 };
 
-// Every rotation on a coarse step, on a coarse level of at most about 96
-// nodes a side: for each the best whole shift by FFT (ShiftScan), with and
-// without the mirror when `mirror`. The best few of those and the identity
-// are refined on `filmAtBins` (the film averaged to the model's bin size)
-// to better than a tenth of a degree and of a bin, and the one of least RMS
-// is kept (of equal ones the first: the identity, then in coarse order).
-// `threads` share the work without changing the result.
+// Every rotation on a coarse step (one that moves the model contact's rim
+// by about one coarse node), on a coarse level of nodes about square in
+// length (at most about 96 a side, at least one bin): for each, the best
+// whole shift by FFT (ShiftScan) among all shifts at which the film's
+// contact and the model still overlap, on each side in `sides`. The best
+// few of those (near neighbours of better ones on the same side left out),
+// the best of the other side, the best rotation distinct from the best and
+// the identity are refined on `filmAtBins` (the film averaged to the
+// model's bin size) by Nelder-Mead until a step moves less than a
+// hundredth of a degree and of a bin; a refinement that ends on the edge of
+// its neighbourhood, or that a fresh start from its answer still improves,
+// goes on from there. The one of least RMS is kept (of equal ones the
+// first: the identity, then in coarse order). `threads` share the work
+// without changing the result.
 SearchResult alignFilm(const Field& model, const Field& film, const Raster& filmAtBins,
-                       int filmBoxX, int filmBoxY, bool mirror, int threads);
+                       Sides sides, int threads);
 
 }  // namespace match

@@ -89,7 +89,7 @@ TEST_P(Recovery, FindsTheTransformAndTheRmsOfTheTrueOne) {
   const int box = boxFactor(f.dx, m.dx);
   ASSERT_EQ(box, k.finer);
   const Raster film = boxAverage(f, box, box);
-  const SearchResult found = alignFilm(m, f, film, box, box, true, 4);
+  const SearchResult found = alignFilm(m, f, film, Sides::both, 4);
 
   const Transform truth{k.rotation, k.shiftX, k.shiftY, k.mirrored};
   const double trueRms = misfit(m, film, truth).rms;
@@ -138,9 +138,9 @@ TEST(AlignFilm, SameResultForAnyThreadCount) {
   const Field m = compareField(disc, maps::kDiscFloor, 1.0, kInf);
   const Field f = compareField(filmGrid, maps::kFilmZero, plan.pixel, kInf);
   const Raster film = boxAverage(f, 3, 3);
-  const SearchResult one = alignFilm(m, f, film, 3, 3, true, 1);
+  const SearchResult one = alignFilm(m, f, film, Sides::both, 1);
   for (int threads : {2, 3, 7}) {
-    const SearchResult many = alignFilm(m, f, film, 3, 3, true, threads);
+    const SearchResult many = alignFilm(m, f, film, Sides::both, threads);
     EXPECT_EQ(many.best.rotationDeg, one.best.rotationDeg) << threads;
     EXPECT_EQ(many.best.shiftX, one.best.shiftX) << threads;
     EXPECT_EQ(many.best.shiftY, one.best.shiftY) << threads;
