@@ -21,20 +21,15 @@ void figure(const char* what, double v) {
 }  // namespace
 
 std::string uncertainWhy(const SearchResult& s) {
-  char text[200];
+  if (s.roundness >= kNearlyRound)
+    return "the contact patch is nearly round: turned or mirrored, the film fits about alike";
   if (s.runnerUp.mirrored != s.best.mirrored)
     return "the contact patch is nearly symmetric: the film face up and face down fit about alike";
-  double turn = std::fabs(wrapDegrees(s.runnerUp.rotationDeg - s.best.rotationDeg));
-  if (s.roundness >= kNearlyRound) {
-    std::snprintf(text, sizeof text,
-                  "the contact patch is nearly round: rotations %.3g degrees apart fit about alike",
-                  turn);
-  } else {
-    std::snprintf(text, sizeof text,
-                  "the contact patch is nearly symmetric: turned by %.3g degrees it fits about "
-                  "alike",
-                  turn);
-  }
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "the contact patch is nearly symmetric: turned by %.3g degrees the film fits about "
+                "alike",
+                std::fabs(wrapDegrees(s.runnerUp.rotationDeg - s.best.rotationDeg)));
   return text;
 }
 

@@ -337,6 +337,10 @@ TEST_F(PressmatchRun, FindsAKnownTransformThroughTheDecks) {
   EXPECT_NEAR(numberOf(json, "shift_y"), -1.5, 0.25);
   EXPECT_NE(json.find("\"mirrored\": true"), std::string::npos);
   EXPECT_NE(r.out.find(" mirrored\n"), std::string::npos) << r.out;
+  // The placement cost what the alignment won back: as placed minus aligned.
+  const double placed = numberOf(json, "rms_as_placed"), aligned = numberOf(json, "rms_aligned");
+  EXPECT_GT(placed, 10.0 * aligned);
+  EXPECT_DOUBLE_EQ(numberOf(json, "misalignment_error"), placed - aligned);
 }
 
 }  // namespace
