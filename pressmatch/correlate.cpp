@@ -22,6 +22,27 @@ struct Buffer {
   double* data;
 };
 
+// Buffers kept by each thread from one scan to the next: a fresh large
+// allocation each time costs more in page faults than the transforms.
+struct Workspace {
+  std::size_t size = 0;
+  double* data = nullptr;
+  Workspace() = default;
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  ~Workspace() { fftw_free(data); }
+  double* get(std::size_t doubles) {
+    if (doubles > size) {
+      fftw_free(data);
+      data = static_cast<double*>(fftw_malloc(sizeof(double) * doubles));
+      size = doubles;
+    }
+    return data;
+  }
+};
+
+thread_local Workspace workspaces[4];
+
 }  // namespace
 
 int fastSize(int n) {
@@ -76,12 +97,15 @@ ShiftScan::~ShiftScan() {
 ShiftScan::Best ShiftScan::best(const std::vector<double>& film, const Lags& lags) const {
   const std::size_t real = static_cast<std::size_t>(cx_) * static_cast<std::size_t>(cy_);
   const std::size_t spectrum = spectrumSize(cx_, cy_);
-  Buffer f(real), f2(real);
+  struct View {
+    double* data;
+  };
+  const View f{workspaces[0].get(real)}, f2{workspaces[1].get(real)},
+      fHat{workspaces[2].get(2 * spectrum)}, f2Hat{workspaces[3].get(2 * spectrum)};
   for (std::size_t i = 0; i < real; ++i) {
     f.data[i] = film[i];
     f2.data[i] = film[i] * film[i];
   }
-  Buffer fHat(2 * spectrum), f2Hat(2 * spectrum);
   fftw_execute_dft_r2c(static_cast<fftw_plan>(forward_), f.data,
                        reinterpret_cast<fftw_complex*>(fHat.data));
   fftw_execute_dft_r2c(static_cast<fftw_plan>(forward_), f2.data,
@@ -102,18 +126,18 @@ ShiftScan::Best ShiftScan::best(const std::vector<double>& film, const Lags& lag
   const double scale = 1.0 / static_cast<double>(real);
   Best b;
   bool first = true;
+  const int firstCol = ((lags.x0 % cx_) + cx_) % cx_;
   for (int ly = lags.y0; ly <= lags.y1; ++ly) {
     const int row = ((ly % cy_) + cy_) % cy_;
+    const double* line = f.data + static_cast<std::size_t>(row) * static_cast<std::size_t>(cx_);
+    int col = firstCol;
     for (int lx = lags.x0; lx <= lags.x1; ++lx) {
-      const int col = ((lx % cx_) + cx_) % cx_;
-      const double sse =
-          constant_ + f.data[static_cast<std::size_t>(row) * static_cast<std::size_t>(cx_) +
-                             static_cast<std::size_t>(col)] *
-                          scale;
+      const double sse = constant_ + line[col] * scale;
       if (first || sse < b.sse) {
         b = {lx, ly, sse};
         first = false;
       }
+      if (++col == cx_) col = 0;
     }
   }
   return b;

@@ -30,6 +30,7 @@ Misfit misfit(const Field& model, const Raster& film, const Transform& t) {
 
 double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t, const Window& w) {
   const Placement p(t);
+  const FastSampler valueAt(film);
   double sum = 0.0;
   for (int r = w.r0; r < w.r1; ++r) {
     const double y = model.yAt(r);
@@ -38,7 +39,7 @@ double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t
       if (model.valid[i] == 0) continue;
       double fx = 0.0, fy = 0.0;
       p.toFilm(model.xAt(c), y, fx, fy);
-      const double d = model.value[i] - valueAt(film, fx, fy);
+      const double d = model.value[i] - valueAt(fx, fy);
       sum += d * d;
     }
   }
@@ -87,8 +88,9 @@ Window reachWindow(const Field& model, const Raster& film, const Transform& star
       include(x + moved, y + moved);
     }
   }
-  // A film node reaches the bins within one raster step of it; one bin more for rounding.
-  const double margin = std::fmax(film.dx, film.dy) + std::fmax(model.dx, model.dy);
+  // A film node reaches the bins within one raster step of it along each of
+  // its axes, turned any way; one bin more for rounding.
+  const double margin = std::hypot(film.dx, film.dy) + std::fmax(model.dx, model.dy);
   Window w;
   if (!(xlo <= xhi)) return w;
   w.c0 = gridLine(std::floor((xlo - margin - model.x0) / model.dx), model.nx);

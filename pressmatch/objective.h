@@ -23,9 +23,9 @@ struct Window {
   int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
 };
 
-// The sum of (model - film)^2 over the valid bins of `window`, the same
-// terms as misfit's; outside a window that holds every bin where either map
-// can be above 0, it equals misfit's sum.
+// The sum of (model - film)^2 over the valid bins of `window`, the terms of
+// misfit's up to rounding (FastSampler); over a window that holds every bin
+// where either map can be above 0, misfit's sum.
 double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t,
                       const Window& window);
 

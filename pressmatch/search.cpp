@@ -15,10 +15,13 @@ namespace match {
 namespace {
 
 constexpr int kCoarseSide = 96;    // nodes a side of the coarse level, at most about
-constexpr int kCandidates = 6;     // coarse minima refined besides the others named
+constexpr int kCandidates = 6;     // coarse minima of each side refined besides the others named
 constexpr int kLargestSpan = 4096;  // coarse nodes of the film's contact a side, at most
 constexpr int kRounds = 30;        // starts of the optimiser on one refinement, at most
 constexpr int kEvaluations = 1500;  // objective values of one start, at most
+constexpr double kRimNodes = 12;  // coarse nodes across the contact's radius, at most
+constexpr std::size_t kOnward = 3;  // refinements taken on to their own minima
+constexpr double kCloseRatio = 1.05;  // those within this RMS of the best's, besides the runner-up
 
 // Runs work(i) for i in [0, count) on `threads` threads, each index once;
 // results go to slots of their own, so the split does not change them.
@@ -116,6 +119,33 @@ int nodesOf(double length, double step, int most) {
   return n < most ? static_cast<int>(n) : most;
 }
 
+// The least whole number of steps of `step` that span `length`, 1 to kLargestBox.
+int wholeBins(double step, double length) {
+  const double k = std::ceil(length / step * (1.0 - 1e-12));
+  if (!(k > 1.0)) return 1;
+  return k < kLargestBox ? static_cast<int>(k) : kLargestBox;
+}
+
+// The coarse level as a field of its own, for the first refinements: each
+// node the mean of the model's valid bins in it.
+Field fieldOf(const Raster& r) {
+  Field f;
+  f.nx = r.nx;
+  f.ny = r.ny;
+  f.x0 = r.x0;
+  f.y0 = r.y0;
+  f.dx = r.dx;
+  f.dy = r.dy;
+  f.value.assign(r.value.size(), 0.0);
+  f.valid.assign(r.value.size(), 0);
+  for (std::size_t i = 0; i < r.value.size(); ++i) {
+    if (!(r.cover[i] > 0.0)) continue;
+    f.valid[i] = 1;
+    f.value[i] = r.value[i] / r.cover[i];
+  }
+  return f;
+}
+
 struct Coarse {
   Transform t;
   double sse = 0.0;
@@ -147,15 +177,18 @@ struct Refined {
 
 // Nelder-Mead (deterministic) from `start` within `reach` of it; while an
 // answer lies on the edge of that box, or a fresh start from it still
-// lowers the objective, again from the answer.
+// lowers the objective, again from the answer, `rounds` starts at most.
+// The first steps are `firstStep` of the reach; without `confirm` only an
+// answer on the edge goes on.
 Refined refine(const Field& model, const Raster& film, const Transform& start, const Reach& reach,
-               int compared) {
+               int compared, int rounds, double firstStep, bool confirm) {
   double x[3] = {start.rotationDeg, start.shiftX, start.shiftY};
   const double span[3] = {reach.rotationDeg, reach.shiftX, reach.shiftY};
   const double tol[3] = {0.01, 0.01 * model.dx, 0.01 * model.dy};
   Refined out;
   double previous = INFINITY;
-  for (int round = 0; round < kRounds; ++round) {
+  double stepPart = firstStep;  // of the reach: the optimiser's first steps
+  for (int round = 0; round < rounds; ++round) {
     const Transform from{x[0], x[1], x[2], start.mirrored};
     Objective o{&model, &film, reachWindow(model, film, from, reach),
                 static_cast<double>(compared), start.mirrored};
@@ -164,7 +197,7 @@ Refined refine(const Field& model, const Raster& film, const Transform& start, c
     for (int k = 0; k < 3; ++k) {
       lower[k] = x[k] - span[k];
       upper[k] = x[k] + span[k];
-      initial[k] = span[k] / 3.0;
+      initial[k] = span[k] * stepPart;
     }
     nlopt_set_lower_bounds(opt, lower);
     nlopt_set_upper_bounds(opt, upper);
@@ -187,9 +220,14 @@ Refined refine(const Field& model, const Raster& film, const Transform& start, c
     bool edge = false;
     for (int k = 0; k < 3; ++k)
       edge = edge || x[k] - lower[k] <= tol[k] || upper[k] - x[k] <= tol[k];
-    const bool better = f < previous * (1.0 - 1e-9);
+    // A fresh start that still gains more than a millionth goes on; one
+    // that gains less has found the optimiser's own minimum.
+    const bool better = confirm && f < previous * (1.0 - 1e-6);
     previous = std::fmin(previous, f);
     if (!edge && !better) break;
+    // On the edge, on into the next box with long steps; else a fresh,
+    // shorter start to see whether the answer holds.
+    stepPart = edge ? 1.0 / 3.0 : 0.1;
   }
   out.t = {wrapDegrees(x[0]), x[1], x[2], start.mirrored};
   return out;
@@ -202,11 +240,17 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   SearchResult result;
   result.sides = sides;
   // Coarse nodes about square in length: whole bins each way.
+  // At most about kCoarseSide nodes a side, and no more across the
+  // contact's radius than kRimNodes; at least a bin each way.
+  const Shape shape = contactShape(model);
+  const double extent = std::max(model.nx * model.dx, model.ny * model.dy);
   const double node =
-      std::max({std::max(model.nx * model.dx, model.ny * model.dy) / kCoarseSide, model.dx,
-                model.dy});
+      std::max({extent / kCoarseSide, shape.radius / kRimNodes, model.dx, model.dy});
+  // Whole bins along the longer bin side first, then as many of the shorter
+  // as come nearest that length: square within half a bin.
+  const double square = std::max(model.dx, model.dy) * wholeBins(std::max(model.dx, model.dy), node);
   const Raster modelCoarse =
-      boxAverage(model, boxFactor(model.dx, node), boxFactor(model.dy, node));
+      boxAverage(model, boxFactor(model.dx, square), boxFactor(model.dy, square));
   const double hx = modelCoarse.dx, hy = modelCoarse.dy;
   const Raster filmCoarse = boxAverage(film, boxFactor(film.dx, hx), boxFactor(film.dy, hy));
   result.nodeX = hx;
@@ -230,7 +274,6 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   result.shiftsX = lags.x1 - lags.x0 + 1;
   result.shiftsY = lags.y1 - lags.y0 + 1;
 
-  const Shape shape = contactShape(model);
   result.roundness = shape.roundness;
   const double rim = std::max(hx, hy);
   const double rawStep = shape.radius > 0.0
@@ -256,6 +299,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
         std::floor((modelCoarse.x0 - (tcx - spread.radius)) / hx);
     const double oy =
         std::floor((modelCoarse.y0 - (tcy - spread.radius)) / hy);
+    const FastSampler valueAt(filmCoarse);
     std::vector<double> canvas(static_cast<std::size_t>(scan.canvasX()) *
                                static_cast<std::size_t>(scan.canvasY()));
     for (int r = 0; r < spanY; ++r) {
@@ -265,14 +309,15 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
         double fx = 0.0, fy = 0.0;
         p.toFilm(x, y, fx, fy);
         canvas[static_cast<std::size_t>(r) * static_cast<std::size_t>(scan.canvasX()) +
-               static_cast<std::size_t>(c)] = valueAt(filmCoarse, fx, fy);
+               static_cast<std::size_t>(c)] = valueAt(fx, fy);
       }
     }
     const ShiftScan::Best b = scan.best(canvas, lags);
     // Model node i meets canvas node i + l: the film moved by (ox - l) nodes.
     t.shiftX = (ox - b.lx) * hx;
     t.shiftY = (oy - b.ly) * hy;
-    coarse[static_cast<std::size_t>(k)] = {t, b.sse, side, s};
+    // A sum that is not a number sorts last (and fails in the refinement).
+    coarse[static_cast<std::size_t>(k)] = {t, std::isfinite(b.sse) ? b.sse : INFINITY, side, s};
   });
 
   // The best coarse minima, leaving out near neighbours of better ones on
@@ -288,9 +333,10 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     const double d = std::fabs(wrapDegrees(a - b));
     return std::fmin(d, 360.0 - d);
   };
+  int perSide[2] = {0, 0};
   for (std::size_t i : order) {
-    if (static_cast<int>(kept.size()) == kCandidates) break;
     const Coarse& c = coarse[i];
+    if (perSide[c.side] == kCandidates) continue;
     bool near = false;
     for (const Coarse* k : kept) {
       const int apart = std::abs(c.step - k->step);
@@ -300,6 +346,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     }
     if (near) continue;
     kept.push_back(&c);
+    ++perSide[c.side];
   }
   if (!order.empty()) {
     const Coarse& top = coarse[order.front()];
@@ -326,20 +373,62 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   int compared = 0;
   for (std::uint8_t v : model.valid) compared += v;
   const Reach reach{1.5 * step, 1.5 * hx, 1.5 * hy};
+  // Each start first refined on the coarse level; then the best, the best
+  // distinct from it and those close to the best go on to their own minima
+  // on the model's bins.
+  const Field coarseField = fieldOf(modelCoarse);
+  int coarseCompared = 0;
+  for (std::uint8_t v : coarseField.valid) coarseCompared += v;
   std::vector<Refined> refined(starts.size());
   parallelFor(static_cast<int>(starts.size()), threads, [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
-    refined[i] = refine(model, filmAtBins, starts[i], reach, compared);
-    if (refined[i].ok) refined[i].rms = misfit(model, filmAtBins, refined[i].t).rms;
+    refined[i] =
+        refine(coarseField, filmCoarse, starts[i], reach, coarseCompared, kRounds, 1.0 / 3.0, false);
+    if (refined[i].ok) refined[i].rms = misfit(coarseField, filmCoarse, refined[i].t).rms;
   });
   result.refined = static_cast<int>(refined.size());
-  for (const Refined& r : refined) {
-    if (!r.ok) {
+  // The first failure of the optimiser, in the order of the starts, ends the search.
+  auto failed = [&](const std::vector<Refined>& rs) {
+    for (const Refined& r : rs) {
+      if (r.ok) continue;
       result.ok = false;
       result.failure = r.failure;
       result.best = r.t;
-      return result;
+      return true;
     }
+    return false;
+  };
+  if (failed(refined)) return result;
+  {
+    std::vector<std::size_t> rank(refined.size());
+    for (std::size_t i = 0; i < rank.size(); ++i) rank[i] = i;
+    std::stable_sort(rank.begin(), rank.end(), [&](std::size_t a, std::size_t b) {
+      return refined[a].rms < refined[b].rms;
+    });
+    const Transform& top = refined[rank.front()].t;
+    std::vector<std::size_t> onward{rank.front()};
+    for (std::size_t i : rank) {
+      const Transform& t = refined[i].t;
+      if (t.mirrored != top.mirrored || turnBetween(t.rotationDeg, top.rotationDeg) > kDistinctDeg) {
+        onward.push_back(i);
+        break;
+      }
+    }
+    for (std::size_t i : rank) {
+      if (onward.size() >= kOnward) break;
+      if (refined[i].rms <= kCloseRatio * refined[rank.front()].rms &&
+          std::find(onward.begin(), onward.end(), i) == onward.end())
+        onward.push_back(i);
+    }
+    std::vector<Refined> further(onward.size());
+    parallelFor(static_cast<int>(onward.size()), threads, [&](int k) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      further[i] =
+          refine(model, filmAtBins, refined[onward[i]].t, reach, compared, kRounds, 0.1, true);
+      if (further[i].ok) further[i].rms = misfit(model, filmAtBins, further[i].t).rms;
+    });
+    if (failed(further)) return result;
+    refined = further;
   }
   std::size_t best = 0;
   for (std::size_t i = 1; i < refined.size(); ++i) {
@@ -373,13 +462,10 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     if (result.hasRunnerUp || tries == kCandidates) break;
     if (!distinct(coarse[i].t) || !valley(i)) continue;
     ++tries;
-    const Refined r = refine(model, filmAtBins, coarse[i].t, reach, compared);
+    const Refined r =
+        refine(model, filmAtBins, coarse[i].t, reach, compared, kRounds, 1.0 / 3.0, true);
     ++result.refined;
-    if (!r.ok) {
-      result.ok = false;
-      result.failure = r.failure;
-      return result;
-    }
+    if (failed({r})) return result;
     if (!distinct(r.t)) continue;
     result.hasRunnerUp = true;
     result.runnerUp = r.t;

@@ -46,19 +46,22 @@ struct SearchResult {
 };
 
 // Every rotation on a coarse step (one that moves the model contact's rim
-// by about one coarse node), on a coarse level of nodes about square in
-// length (at most about 96 a side, at least one bin): for each, the best
-// whole shift by FFT (ShiftScan) among all shifts at which the film's
+// by about one coarse node, 6 degrees at most), on a coarse level of nodes
+// about square in length (whole bins each way: at most about 96 a side, no
+// more than 12 across the contact's radius, at least one bin): for each, the
+// best whole shift by FFT (ShiftScan) among all shifts at which the film's
 // contact and the model still overlap, on each side in `sides`. The best
-// few of those (near neighbours of better ones on the same side left out),
-// the best of the other side, the best rotation distinct from the best and
-// the identity are refined on `filmAtBins` (the film averaged to the
-// model's bin size) by Nelder-Mead until a step moves less than a
-// hundredth of a degree and of a bin; a refinement that ends on the edge of
-// its neighbourhood, or that a fresh start from its answer still improves,
-// goes on from there. The one of least RMS is kept (of equal ones the
-// first: the identity, then in coarse order). `threads` share the work
-// without changing the result.
+// few of each side (near neighbours of better ones on the same side left
+// out), the best rotation distinct from the best and the identity are
+// refined by Nelder-Mead on the coarse level; the best of those, the best
+// distinct from it and any within 5 % of it again on `filmAtBins` (the
+// film averaged to the model's bin size), until a step moves less than a
+// hundredth of a degree and of a bin. A refinement that ends on the edge of
+// its neighbourhood (a step and a half of the coarse search), or on the
+// model's bins one that a fresh start from its answer still improves, goes
+// on from there. The one of least RMS is kept (of equal ones the first: the
+// identity, then in coarse order). `threads` share the work without
+// changing the result.
 SearchResult alignFilm(const Field& model, const Field& film, const Raster& filmAtBins,
                        Sides sides, int threads);
 

@@ -134,12 +134,13 @@ TEST_P(Recovery, FindsTheTransformAndTheRmsOfTheTrueOne) {
   const double trueRms = misfit(m, film, truth).rms;
   EXPECT_LE(found.rms, 1.005 * trueRms) << "true rms " << trueRms;
   // Coarse nodes about square in length, and a coarse step that moves the
-  // contact's rim by one node or a little less.
+  // contact's rim by one node or a little less (6 degrees at most).
   EXPECT_NEAR(found.nodeX, found.nodeY, 0.5 * std::fmin(m.dx, m.dy));
-  const double rimMoves = found.stepDeg * M_PI / 180.0 * contactRadius(m) /
-                          std::fmax(found.nodeX, found.nodeY);
-  EXPECT_GT(rimMoves, 0.8);
-  EXPECT_LE(rimMoves, 1.0 + 1e-9);
+  const double node = std::fmax(found.nodeX, found.nodeY), radius = contactRadius(m);
+  const double rimMoves = found.stepDeg * M_PI / 180.0 * radius / node;
+  const double most = std::fmin(1.0, 6.0 * M_PI / 180.0 * radius / node);
+  EXPECT_GT(rimMoves, 0.8 * most);
+  EXPECT_LE(rimMoves, most + 1e-9);
   // A runner-up distinct from the best, and uncertain only where the patch
   // has a symmetry.
   ASSERT_TRUE(found.hasRunnerUp);
@@ -212,6 +213,19 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Films, Recovery, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
+
+// A film value that is not a number makes every difference one: the
+// search says so, and gives no placement as found.
+TEST(AlignFilm, ADifferenceThatIsNotANumberFailsWithItsReason) {
+  const maps::Grid disc = model(Patch::two, 1);
+  const Field m = compareField(disc, maps::kDiscFloor, 1.0, kInf);
+  Field f = m;
+  f.value[f.index(kBins / 2, kBins / 2)] = std::numeric_limits<double>::quiet_NaN();
+  const Raster film = boxAverage(f, 1, 1);
+  const SearchResult found = alignFilm(m, f, film, Sides::both, 2);
+  EXPECT_FALSE(found.ok);
+  EXPECT_EQ(found.failure, "the difference of the maps is not a number");
+}
 
 // The threads split the work without changing the result by a bit.
 TEST(AlignFilm, SameResultForAnyThreadCount) {

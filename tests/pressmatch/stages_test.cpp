@@ -217,6 +217,67 @@ TEST(Misfit, AsPlacedEqualsTheDirectSum) {
   EXPECT_NEAR(misfit(model, film, Transform{}).rms, std::sqrt(sum / n), 1e-12);
 }
 
+// The window of the refinement holds every bin that the film's one contact
+// node can touch from any transform within reach (the corners of the box
+// of reach included): the sum over it is the sum over the whole grid.
+TEST(ReachWindow, HoldsEveryBinThatAnyTransformWithinReachTouches) {
+  Field model;
+  model.nx = 30;
+  model.ny = 40;
+  model.dx = 1.0;
+  model.dy = 0.5;
+  model.x0 = -15.0;
+  model.y0 = -10.0;
+  model.value.assign(1200, 0.0);
+  model.valid.assign(1200, 1);
+  model.value[model.index(5, 5)] = 1.0;
+  Raster film;
+  film.nx = film.ny = 20;
+  film.dx = film.dy = 1.6;  // a film node's footprint wider than a bin
+  film.x0 = film.y0 = -16.0;
+  film.value.assign(400, 0.0);
+  film.value[12 * 20 + 10] = 2.0;
+  film.contact = film.cover = std::vector<double>(400, 1.0);
+  const struct {
+    Transform start;
+    Reach reach;
+  } cases[] = {{{45.0, 0.5, 0.25, false}, {0.0, 0.0, 0.0}},  // the footprint's corners alone
+               {{25.0, 3.0, -2.0, true}, {3.0, 1.0, 0.8}}};
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (const auto& [start, reach] : cases) {
+    const Window w = reachWindow(model, film, start, reach);
+    for (int k = 0; k < 108; ++k) {
+      // The 8 corners of the box first, then points inside it.
+      const double a = k < 8 ? ((k & 1) ? 1.0 : -1.0) : unit(random);
+      const double b = k < 8 ? ((k & 2) ? 1.0 : -1.0) : unit(random);
+      const double c = k < 8 ? ((k & 4) ? 1.0 : -1.0) : unit(random);
+      const Transform t{start.rotationDeg + a * reach.rotationDeg,
+                        start.shiftX + b * reach.shiftX, start.shiftY + c * reach.shiftY,
+                        start.mirrored};
+      double direct = 0.0;
+      const Placement p(t);
+      for (int r = 0; r < model.ny; ++r) {
+        for (int col = 0; col < model.nx; ++col) {
+          double fx = 0.0, fy = 0.0;
+          p.toFilm(model.xAt(col), model.yAt(r), fx, fy);
+          const double d = model.value[model.index(col, r)] - sampleAt(film, fx, fy).value;
+          direct += d * d;
+        }
+      }
+      EXPECT_NEAR(sumOfSquaresIn(model, film, t, w), direct, 1e-12) << k;
+    }
+  }
+  // A film node at a length beyond any int's reach of bins: the window runs
+  // to the grid's edge, from the model's contact.
+  film.x0 = 1e300;
+  const Window far = reachWindow(model, film, Transform{}, Reach{1.0, 1.0, 1.0});
+  EXPECT_EQ(far.c1, model.nx);
+  EXPECT_LE(far.c0, 5);
+  EXPECT_LE(far.r0, 5);
+  EXPECT_GT(far.r1, 5);
+}
+
 // Every lag's sum of squares by the FFT against the direct sum, with the
 // film beyond its content 0 (no wrap-around): on the least canvas that
 // holds every lag at which film and model meet, and on a larger one.
@@ -314,6 +375,52 @@ TEST(Compare, RatiosAndPeakDistance) {
   // As placed both maps agree on every bin.
   EXPECT_EQ(c.rmsPlaced, 0.0);
   EXPECT_EQ(compare(model, film, Transform{}, true, m, f).dice, 1.0);
+}
+
+// A model bin is in film contact when at least half of its footprint is:
+// contact parts of 0.3, 0.45, 0.5 and 0.7 under four model contact bins
+// give |B| = 2, |A and B| = 2, Dice 2 * 2 / (4 + 2).
+TEST(Compare, DiceTakesFilmContactFromHalfAFootprint) {
+  Field model;
+  model.nx = 4;
+  model.ny = 1;
+  model.dx = model.dy = 1.0;
+  model.value = {1.0, 1.0, 1.0, 1.0};
+  model.valid = {1, 1, 1, 1};
+  Raster film;
+  film.nx = 4;
+  film.ny = 1;
+  film.dx = film.dy = 1.0;
+  film.value = {1.0, 1.0, 1.0, 1.0};
+  film.contact = {0.3, 0.45, 0.5, 0.7};
+  film.cover = {1.0, 1.0, 1.0, 1.0};
+  maps::Figures m, f;
+  m.high = f.high = 1.0;
+  EXPECT_DOUBLE_EQ(compare(model, film, Transform{}, true, m, f).dice, 2.0 / 3.0);
+}
+
+// The difference's bar runs to the largest difference of either sign.
+TEST(Panels, DifferenceBarReachesTheLargestDifferenceEitherWay) {
+  const struct {
+    std::vector<double> model, film;
+    double largest;
+  } cases[] = {
+      {{3.0, 1.0, 0.0}, {1.0, 1.5, 0.25}, 2.0},   // model above the film most
+      {{1.0, 1.0, 0.0}, {1.5, 0.25, 2.0}, 2.0},   // film above the model most
+      {{2.0, 0.0, 1.0}, {0.5, 1.5, 1.0}, 1.5},    // a tie of the two signs
+  };
+  for (const auto& k : cases) {
+    Field model;
+    model.nx = 3;
+    model.ny = 1;
+    model.value = k.model;
+    model.valid = {1, 1, 1};
+    Carried film;
+    film.value = k.film;
+    const Panels p = panelsOf(model, film, 1, true, maps::LengthUnit{1.0, "mm"});
+    EXPECT_EQ(p.difference.style.low, -k.largest);
+    EXPECT_EQ(p.difference.style.high, k.largest);
+  }
 }
 
 // The panels' ranges come from the compared bins alone: a bin with no value
