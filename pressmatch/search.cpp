@@ -15,13 +15,11 @@ namespace match {
 namespace {
 
 constexpr int kCoarseSide = 96;    // nodes a side of the coarse level, at most about
-constexpr int kCandidates = 6;     // coarse minima of each side refined besides the others named
+constexpr int kCandidates = 4;     // coarse minima of each side refined besides the others named
 constexpr int kLargestSpan = 4096;  // coarse nodes of the film's contact a side, at most
 constexpr int kRounds = 30;        // starts of the optimiser on one refinement, at most
 constexpr int kEvaluations = 1500;  // objective values of one start, at most
 constexpr double kRimNodes = 12;  // coarse nodes across the contact's radius, at most
-constexpr std::size_t kOnward = 3;  // refinements taken on to their own minima
-constexpr double kCloseRatio = 1.05;  // those within this RMS of the best's, besides the runner-up
 
 // Runs work(i) for i in [0, count) on `threads` threads, each index once;
 // results go to slots of their own, so the split does not change them.
@@ -146,11 +144,6 @@ Field fieldOf(const Raster& r) {
   return f;
 }
 
-struct Coarse {
-  Transform t;
-  double sse = 0.0;
-  int side = 0, step = 0;  // mirror (0 or 1) and rotation index
-};
 
 struct Objective {
   const Field* model;
@@ -235,11 +228,34 @@ Refined refine(const Field& model, const Raster& film, const Transform& start, c
 
 }  // namespace
 
+std::vector<std::size_t> keptMinima(const std::vector<CoarseMinimum>& coarse,
+                                    const std::vector<std::size_t>& order, int steps, double hx,
+                                    double hy, int count) {
+  std::vector<std::size_t> kept;
+  int perSide[2] = {0, 0};
+  for (std::size_t i : order) {
+    const CoarseMinimum& c = coarse[i];
+    if (perSide[c.side] == count) continue;
+    bool near = false;
+    for (std::size_t j : kept) {
+      const CoarseMinimum& k = coarse[j];
+      const int apart = std::abs(c.step - k.step);
+      near = near || (c.side == k.side && std::min(apart, steps - apart) <= 2 &&
+                      std::fabs(c.t.shiftX - k.t.shiftX) <= 2.0 * hx &&
+                      std::fabs(c.t.shiftY - k.t.shiftY) <= 2.0 * hy);
+    }
+    if (near) continue;
+    kept.push_back(i);
+    ++perSide[c.side];
+  }
+  return kept;
+}
+
 SearchResult alignFilm(const Field& model, const Field& film, const Raster& filmAtBins,
                        Sides sides, int threads) {
   SearchResult result;
   result.sides = sides;
-  // Coarse nodes about square in length: whole bins each way.
+  // CoarseMinimum nodes about square in length: whole bins each way.
   // At most about kCoarseSide nodes a side, and no more across the
   // contact's radius than kRimNodes; at least a bin each way.
   const Shape shape = contactShape(model);
@@ -286,7 +302,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   const int firstSide = sides == Sides::mirrored ? 1 : 0;
   const int sideCount = sides == Sides::both ? 2 : 1;
 
-  std::vector<Coarse> coarse(static_cast<std::size_t>(steps * sideCount));
+  std::vector<CoarseMinimum> coarse(static_cast<std::size_t>(steps * sideCount));
   parallelFor(steps * sideCount, threads, [&](int k) {
     const int side = firstSide + k / steps, s = k % steps;
     Transform t{wrapDegrees(180.0 - s * step), 0.0, 0.0, side == 1};
@@ -328,30 +344,17 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return coarse[a].sse < coarse[b].sse; });
   std::vector<Transform> starts{Transform{}};
-  std::vector<const Coarse*> kept;
+  std::vector<const CoarseMinimum*> kept;
   auto turnBetween = [](double a, double b) {
     const double d = std::fabs(wrapDegrees(a - b));
     return std::fmin(d, 360.0 - d);
   };
-  int perSide[2] = {0, 0};
-  for (std::size_t i : order) {
-    const Coarse& c = coarse[i];
-    if (perSide[c.side] == kCandidates) continue;
-    bool near = false;
-    for (const Coarse* k : kept) {
-      const int apart = std::abs(c.step - k->step);
-      near = near || (c.side == k->side && std::min(apart, steps - apart) <= 2 &&
-                      std::fabs(c.t.shiftX - k->t.shiftX) <= 2.0 * hx &&
-                      std::fabs(c.t.shiftY - k->t.shiftY) <= 2.0 * hy);
-    }
-    if (near) continue;
-    kept.push_back(&c);
-    ++perSide[c.side];
-  }
+  for (std::size_t i : keptMinima(coarse, order, steps, hx, hy, kCandidates))
+    kept.push_back(&coarse[i]);
   if (!order.empty()) {
-    const Coarse& top = coarse[order.front()];
+    const CoarseMinimum& top = coarse[order.front()];
     auto keepFirst = [&](auto distinct) {
-      for (const Coarse* k : kept) {
+      for (const CoarseMinimum* k : kept) {
         if (distinct(*k)) return;
       }
       for (std::size_t i : order) {
@@ -361,21 +364,20 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
         }
       }
     };
-    keepFirst([&](const Coarse& c) { return c.side != top.side; });
-    keepFirst([&](const Coarse& c) {
+    keepFirst([&](const CoarseMinimum& c) { return c.side != top.side; });
+    keepFirst([&](const CoarseMinimum& c) {
       return c.side == top.side && turnBetween(c.t.rotationDeg, top.t.rotationDeg) > kDistinctDeg;
     });
   }
-  for (const Coarse* k : kept) starts.push_back(k->t);
+  for (const CoarseMinimum* k : kept) starts.push_back(k->t);
   // The identity is tried as scanned; with the mirrored side alone, mirrored.
   starts.front().mirrored = sides == Sides::mirrored;
 
   int compared = 0;
   for (std::uint8_t v : model.valid) compared += v;
   const Reach reach{1.5 * step, 1.5 * hx, 1.5 * hy};
-  // Each start first refined on the coarse level; then the best, the best
-  // distinct from it and those close to the best go on to their own minima
-  // on the model's bins.
+  // Each start first refined on the coarse level; then the best and the
+  // best distinct from it go on to their own minima on the model's bins.
   const Field coarseField = fieldOf(modelCoarse);
   int coarseCompared = 0;
   for (std::uint8_t v : coarseField.valid) coarseCompared += v;
@@ -413,12 +415,6 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
         onward.push_back(i);
         break;
       }
-    }
-    for (std::size_t i : rank) {
-      if (onward.size() >= kOnward) break;
-      if (refined[i].rms <= kCloseRatio * refined[rank.front()].rms &&
-          std::find(onward.begin(), onward.end(), i) == onward.end())
-        onward.push_back(i);
     }
     std::vector<Refined> further(onward.size());
     parallelFor(static_cast<int>(onward.size()), threads, [&](int k) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "contact.h"
 #include "downsample.h"
@@ -45,6 +46,21 @@ struct SearchResult {
   bool uncertain() const { return hasRunnerUp && runnerUpRms <= kUncertainRatio * rms; }
 };
 
+// A coarse minimum: the best whole shift at one rotation of one side.
+struct CoarseMinimum {
+  Transform t;
+  double sse = 0.0;
+  int side = 0, step = 0;  // mirror (0 or 1) and rotation index
+};
+
+// Of `coarse` taken in `order` (least sse first), up to `count` of each
+// side, leaving out any within 2 of `steps` rotation steps and 2 coarse
+// nodes (hx, hy) of shift of one kept before it on the same side. Indices
+// into `coarse`, in the order kept.
+std::vector<std::size_t> keptMinima(const std::vector<CoarseMinimum>& coarse,
+                                    const std::vector<std::size_t>& order, int steps, double hx,
+                                    double hy, int count);
+
 // Every rotation on a coarse step (one that moves the model contact's rim
 // by about one coarse node, 6 degrees at most), on a coarse level of nodes
 // about square in length (whole bins each way: at most about 96 a side, no
@@ -53,9 +69,9 @@ struct SearchResult {
 // contact and the model still overlap, on each side in `sides`. The best
 // few of each side (near neighbours of better ones on the same side left
 // out), the best rotation distinct from the best and the identity are
-// refined by Nelder-Mead on the coarse level; the best of those, the best
-// distinct from it and any within 5 % of it again on `filmAtBins` (the
-// film averaged to the model's bin size), until a step moves less than a
+// refined by Nelder-Mead on the coarse level; the best of those and the
+// best distinct from it again on `filmAtBins` (the film averaged to the
+// model's bin size), until a step moves less than a
 // hundredth of a degree and of a bin. A refinement that ends on the edge of
 // its neighbourhood (a step and a half of the coarse search), or on the
 // model's bins one that a fresh start from its answer still improves, goes

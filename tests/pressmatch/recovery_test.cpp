@@ -214,6 +214,26 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Films, Recovery, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
 
+// The coarse minima kept for refinement: a near neighbour of a better one
+// on the same side is left out, the same place on the other side is not,
+// and each side keeps its own count.
+TEST(KeptMinima, NeighboursOnTheSameSideOnly) {
+  const std::vector<CoarseMinimum> coarse = {
+      {{10.0, 1.0, 1.0, false}, 1.0, 0, 10},   // 0: the best
+      {{10.0, 1.0, 1.0, true}, 2.0, 1, 10},    // 1: the same place face down
+      {{12.0, 1.5, 1.0, false}, 3.0, 0, 11},   // 2: next to 0
+      {{100.0, 1.0, 1.0, false}, 4.0, 0, 40},  // 3: far from 0
+      {{14.0, 1.0, 1.0, false}, 5.0, 0, 13},   // 4: three steps from 0
+      {{10.0, 3.5, 1.0, false}, 6.0, 0, 10},   // 5: five nodes of shift from 0
+      {{-20.0, 0.0, 0.0, true}, 7.0, 1, 0},    // 6: the second face down
+  };
+  const std::vector<std::size_t> order = {0, 1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(keptMinima(coarse, order, 120, 0.5, 0.5, 6),
+            (std::vector<std::size_t>{0, 1, 3, 4, 5, 6}));
+  // Two of each side: face up 0 and 3, face down 1 and 6.
+  EXPECT_EQ(keptMinima(coarse, order, 120, 0.5, 0.5, 2), (std::vector<std::size_t>{0, 1, 3, 6}));
+}
+
 // A film value that is not a number makes every difference one: the
 // search says so, and gives no placement as found.
 TEST(AlignFilm, ADifferenceThatIsNotANumberFailsWithItsReason) {

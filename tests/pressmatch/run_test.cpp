@@ -252,6 +252,36 @@ TEST_F(PressmatchRun, FullStandardOutputEndsMinus15) {
   EXPECT_EQ(r.err, "Failure writing file standard output\n");
 }
 
+// The side options: each forces its side in the echo, the search's line
+// and the transform; together they are refused.
+TEST_F(PressmatchRun, SideOptionsForceOneSideAndExcludeEachOther) {
+  const struct {
+    std::vector<std::string> options;
+    int status;
+    std::string echo, search, side;
+  } cases[] = {
+      {{}, 0, "alignment : auto, both sides of the film tried\n", ", film as scanned and mirrored,",
+       ""},
+      {{"-mirror"}, 0, "alignment : auto, the film mirrored only\n", ", film mirrored,",
+       " mm, mirrored\n"},
+      {{"-nomirror"}, 0, "alignment : auto, the film as scanned only\n", ", film as scanned,",
+       " mm, not mirrored\n"},
+      {{"-mirror", "-nomirror"}, -1, "options -mirror and -nomirror exclude each other\n", "", ""},
+  };
+  for (const auto& k : cases) {
+    const RunResult r = match(k.options);
+    EXPECT_EQ(r.status, k.status) << r.out;
+    EXPECT_NE(r.out.find(k.echo), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(k.search), std::string::npos) << r.out;
+    if (!k.side.empty()) {
+      const std::size_t at = r.out.find("transform (film to model) : ");
+      ASSERT_NE(at, std::string::npos) << r.out;
+      EXPECT_EQ(r.out.compare(r.out.find('\n', at) + 1 - k.side.size(), k.side.size(), k.side), 0)
+          << r.out;
+    }
+  }
+}
+
 TEST_F(PressmatchRun, CsvHasOneRowPerBinAndEmptyFieldsOutside) {
   ASSERT_EQ(match({"-align", "none", "-csv", "bins.csv"}).status, 0);
   const std::vector<std::string> rows = linesOf(dir.read("bins.csv"));
