@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kCoarseSide = 96;    // nodes a side of the coarse level, at most about
 constexpr int kCandidates = 4;     // coarse minima of each side refined besides the others named
-constexpr int kLargestSpan = 4096;  // coarse nodes of the film's contact a side, at most
+constexpr int kLargestSpan = 2048;  // coarse nodes of the film's contact a side, at most (memory)
 constexpr int kRounds = 30;        // starts of the optimiser on one refinement, at most
 constexpr int kEvaluations = 1500;  // objective values of one start, at most
 constexpr double kRimNodes = 12;  // coarse nodes across the contact's radius, at most
