@@ -371,6 +371,15 @@ TEST_F(PressmatchRun, FindsAKnownTransformThroughTheDecks) {
   const double placed = numberOf(json, "rms_as_placed"), aligned = numberOf(json, "rms_aligned");
   EXPECT_GT(placed, 10.0 * aligned);
   EXPECT_DOUBLE_EQ(numberOf(json, "misalignment_error"), placed - aligned);
+  // The runner-up: its members in order, an RMS above the best's, and no
+  // doubt about a patch without symmetry.
+  const std::size_t up = json.find("\"runner_up\": {\n    \"rotation_deg\": ");
+  ASSERT_NE(up, std::string::npos) << json;
+  for (const char* key : {"shift_x", "shift_y", "mirrored", "rms"})
+    EXPECT_LT(json.find(std::string("    \"") + key + "\": ", up), json.find("  }", up)) << key;
+  EXPECT_GT(numberOf(json, "rms", up), 1.1 * aligned);
+  EXPECT_NE(json.find("\"uncertain\": false"), std::string::npos);
+  EXPECT_EQ(r.out.find("warning : "), std::string::npos) << r.out;
 }
 
 }  // namespace
