@@ -7,7 +7,7 @@
 
 namespace match {
 
-Comparison compare(const Field& model, const Raster& film, const Transform& aligned,
+Comparison compare(const Field& model, const Raster& film, const Transform& aligned, bool searched,
                    const maps::Figures& modelFigures, const maps::Figures& filmFigures) {
   Comparison out;
   out.aligned = aligned;
@@ -15,7 +15,8 @@ Comparison compare(const Field& model, const Raster& film, const Transform& alig
   const Misfit after = misfit(model, film, aligned);
   out.rmsPlaced = placed.rms;
   out.rmsAligned = after.rms;
-  out.misalignment = placed.rms - after.rms;
+  out.misalignment =
+      searched ? placed.rms - after.rms : std::numeric_limits<double>::quiet_NaN();
   out.magnitude = after.rms;
   out.compared = after.compared;
   out.covered = after.covered;

@@ -12,7 +12,7 @@ namespace match {
 struct Comparison {
   Transform aligned;
   double rmsPlaced = 0.0, rmsAligned = 0.0;
-  double misalignment = 0.0;  // rmsPlaced - rmsAligned
+  double misalignment = 0.0;  // rmsPlaced - rmsAligned; NaN when no search measured it
   double magnitude = 0.0;     // rmsAligned
   double dice = 0.0;          // 2 |A and B| / (|A| + |B|) of the contact regions
   double correlation = 0.0;   // Pearson's, over bins in contact in either map; NaN when undefined
@@ -28,10 +28,11 @@ struct Comparison {
 constexpr double kFilmContactPart = 0.5;
 
 // Figures of `model` against `film` (averaged to the model's bins) under
-// `aligned`, with the as-placed RMS at the identity. `modelFigures` and
-// `filmFigures` are those of each map on its own (film lengths in the
-// common unit).
-Comparison compare(const Field& model, const Raster& film, const Transform& aligned,
+// `aligned`, with the as-placed RMS at the identity; `searched` when a
+// search found `aligned` (else the misalignment is not measured).
+// `modelFigures` and `filmFigures` are those of each map on its own (film
+// lengths in the common unit).
+Comparison compare(const Field& model, const Raster& film, const Transform& aligned, bool searched,
                    const maps::Figures& modelFigures, const maps::Figures& filmFigures);
 
 }  // namespace match

@@ -22,11 +22,42 @@ struct Buffer {
   double* data;
 };
 
+// Buffers kept by each thread from one scan to the next: a fresh large
+// allocation each time costs more in page faults than the transforms.
+struct Workspace {
+  std::size_t size = 0;
+  double* data = nullptr;
+  Workspace() = default;
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  ~Workspace() { fftw_free(data); }
+  double* get(std::size_t doubles) {
+    if (doubles > size) {
+      fftw_free(data);
+      data = static_cast<double*>(fftw_malloc(sizeof(double) * doubles));
+      size = doubles;
+    }
+    return data;
+  }
+};
+
+thread_local Workspace workspaces[4];
+
 }  // namespace
 
+int fastSize(int n) {
+  for (int m = n > 1 ? n : 1;; ++m) {
+    int k = m;
+    for (int p : {2, 3, 5, 7}) {
+      while (k % p == 0) k /= p;
+    }
+    if (k == 1) return m;
+  }
+}
+
 ShiftScan::ShiftScan(const std::vector<double>& weighted, const std::vector<double>& weight,
-                     double constant, int nx, int ny)
-    : nx_(nx), ny_(ny), cx_(2 * nx), cy_(2 * ny), ox_(nx / 2), oy_(ny / 2), constant_(constant) {
+                     double constant, int nx, int ny, int cx, int cy)
+    : cx_(cx), cy_(cy), constant_(constant) {
   const std::size_t real = static_cast<std::size_t>(cx_) * static_cast<std::size_t>(cy_);
   const std::size_t spectrum = spectrumSize(cx_, cy_);
   Buffer in(real);
@@ -45,8 +76,8 @@ ShiftScan::ShiftScan(const std::vector<double>& weighted, const std::vector<doub
     std::memset(in.data, 0, sizeof(double) * real);
     for (int r = 0; r < ny; ++r) {
       for (int c = 0; c < nx; ++c) {
-        in.data[static_cast<std::size_t>(r + oy_) * static_cast<std::size_t>(cx_) +
-                static_cast<std::size_t>(c + ox_)] =
+        in.data[static_cast<std::size_t>(r) * static_cast<std::size_t>(cx_) +
+                static_cast<std::size_t>(c)] =
             images[k][static_cast<std::size_t>(r) * static_cast<std::size_t>(nx) +
                       static_cast<std::size_t>(c)];
       }
@@ -63,27 +94,30 @@ ShiftScan::~ShiftScan() {
   fftw_free(weightHat_);
 }
 
-ShiftScan::Best ShiftScan::best(const std::vector<double>& film) const {
+ShiftScan::Best ShiftScan::best(const std::vector<double>& film, const Lags& lags) const {
   const std::size_t real = static_cast<std::size_t>(cx_) * static_cast<std::size_t>(cy_);
   const std::size_t spectrum = spectrumSize(cx_, cy_);
-  Buffer f(real), f2(real);
+  struct View {
+    double* data;
+  };
+  const View f{workspaces[0].get(real)}, f2{workspaces[1].get(real)},
+      fHat{workspaces[2].get(2 * spectrum)}, f2Hat{workspaces[3].get(2 * spectrum)};
   for (std::size_t i = 0; i < real; ++i) {
     f.data[i] = film[i];
     f2.data[i] = film[i] * film[i];
   }
-  Buffer fHat(2 * spectrum), f2Hat(2 * spectrum);
   fftw_execute_dft_r2c(static_cast<fftw_plan>(forward_), f.data,
                        reinterpret_cast<fftw_complex*>(fHat.data));
   fftw_execute_dft_r2c(static_cast<fftw_plan>(forward_), f2.data,
                        reinterpret_cast<fftw_complex*>(f2Hat.data));
-  // w^ conj(f2^) - 2 (wm)^ conj(f^): one inverse transform gives both sums.
+  // conj(w^) f2^ - 2 conj((wm)^) f^: one inverse transform gives both sums.
   for (std::size_t k = 0; k < spectrum; ++k) {
     const double ar = weightHat_[2 * k], ai = weightHat_[2 * k + 1];
     const double br = f2Hat.data[2 * k], bi = f2Hat.data[2 * k + 1];
     const double cr = weightedHat_[2 * k], ci = weightedHat_[2 * k + 1];
     const double dr = fHat.data[2 * k], di = fHat.data[2 * k + 1];
     const double pr = (ar * br + ai * bi) - 2.0 * (cr * dr + ci * di);
-    const double pi = (ai * br - ar * bi) - 2.0 * (ci * dr - cr * di);
+    const double pi = (ar * bi - ai * br) - 2.0 * (cr * di - ci * dr);
     f2Hat.data[2 * k] = pr;
     f2Hat.data[2 * k + 1] = pi;
   }
@@ -92,18 +126,18 @@ ShiftScan::Best ShiftScan::best(const std::vector<double>& film) const {
   const double scale = 1.0 / static_cast<double>(real);
   Best b;
   bool first = true;
-  for (int sy = -ny_ / 2; sy <= ny_ / 2; ++sy) {
-    const int row = (sy + cy_) % cy_;
-    for (int sx = -nx_ / 2; sx <= nx_ / 2; ++sx) {
-      const int col = (sx + cx_) % cx_;
-      const double sse =
-          constant_ + f.data[static_cast<std::size_t>(row) * static_cast<std::size_t>(cx_) +
-                             static_cast<std::size_t>(col)] *
-                          scale;
+  const int firstCol = ((lags.x0 % cx_) + cx_) % cx_;
+  for (int ly = lags.y0; ly <= lags.y1; ++ly) {
+    const int row = ((ly % cy_) + cy_) % cy_;
+    const double* line = f.data + static_cast<std::size_t>(row) * static_cast<std::size_t>(cx_);
+    int col = firstCol;
+    for (int lx = lags.x0; lx <= lags.x1; ++lx) {
+      const double sse = constant_ + line[col] * scale;
       if (first || sse < b.sse) {
-        b = {sx, sy, sse};
+        b = {lx, ly, sse};
         first = false;
       }
+      if (++col == cx_) col = 0;
     }
   }
   return b;

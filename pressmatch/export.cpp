@@ -1,5 +1,7 @@
 #include "export.h"
 
+#include <limits>
+
 #include "jsonwrite.h"
 
 namespace match {
@@ -18,13 +20,25 @@ void mapObject(maps::JsonWriter& json, const char* key, const maps::Figures& f) 
 
 }  // namespace
 
-void writeJson(FILE* out, const Comparison& c, const maps::Figures& model,
-               const maps::Figures& film, const char* unit) {
+void writeJson(FILE* out, const Comparison& c, const SearchResult* search,
+               const maps::Figures& model, const maps::Figures& film, const char* unit) {
   maps::JsonWriter json(out);
   json.number("rotation_deg", c.aligned.rotationDeg);
   json.number("shift_x", c.aligned.shiftX);
   json.number("shift_y", c.aligned.shiftY);
   json.boolean("mirrored", c.aligned.mirrored);
+  if (search != nullptr && search->hasRunnerUp) {
+    json.beginObject("runner_up");
+    json.number("rotation_deg", search->runnerUp.rotationDeg);
+    json.number("shift_x", search->runnerUp.shiftX);
+    json.number("shift_y", search->runnerUp.shiftY);
+    json.boolean("mirrored", search->runnerUp.mirrored);
+    json.number("rms", search->runnerUpRms);
+    json.endObject();
+  } else {
+    json.number("runner_up", std::numeric_limits<double>::quiet_NaN());  // null: none
+  }
+  json.boolean("uncertain", search != nullptr && search->uncertain());
   json.text("unit", unit);
   json.number("rms_as_placed", c.rmsPlaced);
   json.number("rms_aligned", c.rmsAligned);

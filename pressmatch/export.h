@@ -7,13 +7,16 @@
 #include "contact.h"
 #include "figures.h"
 #include "resample.h"
+#include "search.h"
 
 namespace match {
 
-// The object of the figures: the transform, the RMS figures, the likeness
-// figures and one object per map. Lengths in the common unit `unit`.
-void writeJson(FILE* out, const Comparison& c, const maps::Figures& model,
-               const maps::Figures& film, const char* unit);
+// The object of the figures: the transform, the runner-up of the search
+// and whether the alignment is uncertain (`search` null: no search, the
+// runner-up null), the RMS figures, the likeness figures and one object per
+// map. Lengths in the common unit `unit`.
+void writeJson(FILE* out, const Comparison& c, const SearchResult* search,
+               const maps::Figures& model, const maps::Figures& film, const char* unit);
 
 // "x,y,model,film,difference" and one row per model bin from the smallest
 // y, each row from the smallest x: the compared model pressure, the aligned

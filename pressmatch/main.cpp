@@ -60,7 +60,8 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
 // The picture and the files asked for, written as a set: none replaces an
 // earlier file before all are whole, and the lines that say so come last.
 int writeResults(const Settings& s, frame::OutputSet& outputs, const maps::Picture& picture,
-                 const Comparison& c, const maps::Figures& modelFigures,
+                 const Comparison& c, const SearchResult* search,
+                 const maps::Figures& modelFigures,
                  const maps::Figures& filmFigures, const Field& modelField, const Carried& carried) {
   if (!outputs.openOrSay()) return maps::openFailure;
   if (!maps::writePng(outputs.stream("-o"), picture)) {
@@ -68,7 +69,7 @@ int writeResults(const Settings& s, frame::OutputSet& outputs, const maps::Pictu
     return maps::writeFailure;
   }
   if (s.json != nullptr)
-    writeJson(outputs.stream("-json"), c, modelFigures, filmFigures, s.modelUnit.name);
+    writeJson(outputs.stream("-json"), c, search, modelFigures, filmFigures, s.modelUnit.name);
   if (s.csv != nullptr) writeCsv(outputs.stream("-csv"), modelField, carried);
   if (!outputs.commitOrSay()) return maps::writeFailure;
   std::printf("picture written to file : %s (%d x %d pixels)\n", s.picture, picture.width,
@@ -124,17 +125,21 @@ int run(int argc, char** argv) {
   std::printf("boxes of %d x %d film nodes, %.6g x %.6g %s\n", kx, ky, filmAtBins.dx, filmAtBins.dy,
               s.modelUnit.name);
 
-  Transform aligned;
-  if (s.align == Align::automatic) {
+  const bool searched = s.align == Align::automatic;
+  SearchResult search;
+  if (searched) {
     std::printf("\nAligning the film onto the model ...\n");
-    const SearchResult search =
-        alignFilm(modelField, filmField, filmAtBins, kx, ky, s.mirror, threadCount());
-    printSearch(search, s.mirror);
-    aligned = search.best;
+    search = alignFilm(modelField, filmField, filmAtBins, s.sides, threadCount());
+    printSearch(search, s.modelUnit);
+    if (!search.ok) {
+      std::printf("The alignment failed: %s; no comparison\n", search.failure.c_str());
+      return optimiserFailure;
+    }
   }
 
   std::printf("\nComparing the maps ...\n");
-  const Comparison c = compare(modelField, filmAtBins, aligned, model.figures, film.figures);
+  const Comparison c =
+      compare(modelField, filmAtBins, search.best, searched, model.figures, film.figures);
   if (c.covered == 0) {
     std::printf("The film covers none of the model's bins%s; check -pixel and -filmpixel\n",
                 s.align == Align::none ? " as placed (try -align auto)" : "");
@@ -145,7 +150,7 @@ int run(int argc, char** argv) {
                   model.figures.contactArea / model.figures.contactCells);
 
   std::printf("\nWriting results ...\n");
-  const Carried carried = carry(modelField, filmAtBins, aligned);
+  const Carried carried = carry(modelField, filmAtBins, search.best);
   const int scale = panelScale(model.grid.nx, model.grid.ny);
   if (3LL * model.grid.nx * scale > maps::kMaxMapSide ||
       1LL * model.grid.ny * scale > maps::kMaxMapSide) {
@@ -156,7 +161,8 @@ int run(int argc, char** argv) {
   }
   const maps::Picture picture =
       drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic, s.modelUnit);
-  return writeResults(s, outputs, picture, c, model.figures, film.figures, modelField, carried);
+  return writeResults(s, outputs, picture, c, searched ? &search : nullptr, model.figures,
+                      film.figures, modelField, carried);
 }
 
 }  // namespace

@@ -23,10 +23,21 @@ struct Window {
   int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
 };
 
-// The sum of (model - film)^2 over the valid bins of `window`, the same
-// terms as misfit's; outside a window that holds every bin where either map
-// can be above 0, it equals misfit's sum.
+// The sum of (model - film)^2 over the valid bins of `window`, the terms of
+// misfit's up to rounding (FastSampler); over a window that holds every bin
+// where either map can be above 0, misfit's sum.
 double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t,
                       const Window& window);
+
+// How far a transform may move from a start: degrees of rotation, lengths of shift.
+struct Reach {
+  double rotationDeg = 0.0, shiftX = 0.0, shiftY = 0.0;
+};
+
+// A window of the model's grid that holds every bin where either map can be
+// above 0 under any transform within `reach` of `start`: the model's contact
+// and the bins within reach of the film's. Empty when neither has any.
+Window reachWindow(const Field& model, const Raster& film, const Transform& start,
+                   const Reach& reach);
 
 }  // namespace match

@@ -20,15 +20,43 @@ void figure(const char* what, double v) {
 
 }  // namespace
 
-void printSearch(const SearchResult& s, bool mirror) {
+std::string uncertainWhy(const SearchResult& s) {
+  if (s.roundness >= kNearlyRound)
+    return "the contact patch is nearly round: turned or mirrored, the film fits about alike";
+  if (s.runnerUp.mirrored != s.best.mirrored)
+    return "the contact patch is nearly symmetric: the film face up and face down fit about alike";
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "the contact patch is nearly symmetric: turned by %.3g degrees the film fits about "
+                "alike",
+                std::fabs(wrapDegrees(s.runnerUp.rotationDeg - s.best.rotationDeg)));
+  return text;
+}
+
+void printSearch(const SearchResult& s, const maps::LengthUnit& unit) {
+  const char* sides = s.sides == Sides::both       ? "film as scanned and mirrored"
+                      : s.sides == Sides::mirrored ? "film mirrored"
+                                                   : "film as scanned";
   std::printf(
-      "coarse search : %d rotations %.4g degrees apart%s, best whole shift of each by FFT, "
-      "%d x %d model bins a node\n",
-      s.rotations, s.stepDeg, mirror ? ", film as scanned and mirrored" : "", s.coarseFactor,
-      s.coarseFactor);
+      "coarse search : %d rotations %.4g degrees apart, %s, best of %d x %d whole shifts of each "
+      "by FFT, nodes of %.6g x %.6g %s\n",
+      s.rotations, s.stepDeg, sides, s.shiftsX, s.shiftsY, s.nodeX, s.nodeY, unit.name);
   std::printf(
       "refined : %d starts with the local optimiser (the identity and the best coarse ones)\n",
       s.refined);
+  if (!s.ok) return;
+  if (!s.hasRunnerUp) {
+    std::printf("runner-up : none distinct from the best\n");
+    return;
+  }
+  const Transform& r = s.runnerUp;
+  std::printf(
+      "runner-up (film to model) : rotation %.6g degrees, shift x %.6g, y %.6g %s, %s; rms %.6g, "
+      "%.6g times the best's\n",
+      r.rotationDeg, r.shiftX, r.shiftY, unit.name, r.mirrored ? "mirrored" : "not mirrored",
+      s.runnerUpRms, s.runnerUpRms / s.rms);
+  if (s.uncertain())
+    std::printf("warning : the alignment is uncertain, %s\n", uncertainWhy(s).c_str());
 }
 
 void printComparison(const Comparison& c, const maps::Figures& film, const maps::LengthUnit& unit,
@@ -49,7 +77,10 @@ void printComparison(const Comparison& c, const maps::Figures& film, const maps:
   }
   withPercent("rms difference as placed", c.rmsPlaced, film.high);
   withPercent("rms difference aligned", c.rmsAligned, film.high);
-  withPercent("misalignment error", c.misalignment, film.high);
+  if (std::isfinite(c.misalignment))
+    withPercent("misalignment error", c.misalignment, film.high);
+  else
+    std::printf("misalignment error : not measured (-align none)\n");
   withPercent("magnitude error", c.magnitude, film.high);
   figure("dice coefficient of the contact regions", c.dice);
   figure("correlation of the pressures in contact", c.correlation);

@@ -38,8 +38,31 @@ struct Sample {
 // its four neighbouring nodes; nodes beyond the raster count as 0.
 Sample sampleAt(const Raster& raster, double x, double y);
 
-// The value of sampleAt alone (the same bits), for the search's many samples.
+// The value of sampleAt alone (the same bits).
 double valueAt(const Raster& raster, double x, double y);
+
+// The value of sampleAt for the search's many samples: the same weights up to
+// rounding (the steps' inverses are multiplied, not divided by), the four
+// nodes read directly where all lie inside the raster.
+class FastSampler {
+ public:
+  explicit FastSampler(const Raster& r)
+      : r_(r), ix_(1.0 / r.dx), iy_(1.0 / r.dy), lastU_(r.nx - 1), lastV_(r.ny - 1) {}
+  double operator()(double x, double y) const {
+    const double u = (x - r_.x0) * ix_, v = (y - r_.y0) * iy_;
+    if (!(u >= 0.0 && v >= 0.0 && u < lastU_ && v < lastV_)) return valueAt(r_, x, y);
+    const int c = static_cast<int>(u), row = static_cast<int>(v);
+    const double fu = u - c, fv = v - row;
+    const double* p = r_.value.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(r_.nx) +
+                      static_cast<std::size_t>(c);
+    const double* q = p + r_.nx;
+    return (1.0 - fv) * ((1.0 - fu) * p[0] + fu * p[1]) + fv * ((1.0 - fu) * q[0] + fu * q[1]);
+  }
+
+ private:
+  const Raster& r_;
+  double ix_, iy_, lastU_, lastV_;
+};
 
 // The film under `t` at every node of `model` (valid or not).
 struct Carried {

@@ -10,7 +10,7 @@ namespace {
 
 const char* const kOptions[] = {
     "-pixel", "-filmpixel", "-deck",  "-filmdeck", "-threshold", "-filmthreshold",
-    "-limit", "-mirror",    "-align", "-o",        "-json",      "-csv"};
+    "-limit", "-mirror",    "-nomirror", "-align", "-o",         "-json",         "-csv"};
 
 // `format` holds the line end: the message is one line, then the usage.
 [[noreturn]] void refuse(const char* format, const char* what) {
@@ -23,6 +23,13 @@ double positiveLength(frame::OptionWalk& walk, const char* option, const char* w
   const double v = walk.wholeReal(option, what, message);
   if (!(v > 0.0)) refuse("%s", message);
   return v;
+}
+
+// -mirror and -nomirror each force one side; both together say nothing.
+void oneSide(Settings& s, Sides side) {
+  if (s.sides != Sides::both && s.sides != side)
+    refuse("%s", "options -mirror and -nomirror exclude each other\n");
+  s.sides = side;
 }
 
 }  // namespace
@@ -44,7 +51,9 @@ void printUsage() {
        "  -json <file (.json)>\t\t\t= write the figures as one JSON object; default 'none'\n",
        "  -limit <p (double)>\t\t\t= the film's detection limit: model pressures above p count as "
        "p; default 'none'\n",
-       "  -mirror\t\t\t\t= also try the film mirrored (scanned face down)\n",
+       "  -mirror\t\t\t\t= try the film mirrored only (scanned face down); default 'both "
+       "sides'\n",
+       "  -nomirror\t\t\t\t= try the film as scanned only (face up); default 'both sides'\n",
        "  -o <outfile (.png)>\t\t\t= picture of model, aligned film and difference; default "
        "'match.png'\n",
        "  -pixel <size (double) unit>\t\t= length of one model grid unit; default '1 mm'\n",
@@ -84,7 +93,9 @@ Settings readOptions(int argc, char** argv) {
                                "entered invalid detection limit (a pressure above 0)\n");
       s.limitGiven = true;
     } else if (walk.take("-mirror")) {
-      s.mirror = true;
+      oneSide(s, Sides::mirrored);
+    } else if (walk.take("-nomirror")) {
+      oneSide(s, Sides::asScanned);
     } else if (walk.take("-align")) {
       const char* v = walk.value("-align", "auto or none");
       if (std::strcmp(v, "auto") == 0)
@@ -131,8 +142,11 @@ void echo(const Settings& s) {
     std::printf("detection limit : %.6g\n", s.limit);
   else
     std::printf("detection limit : none\n");
+  const char* side = s.sides == Sides::both       ? ", both sides of the film tried"
+                     : s.sides == Sides::mirrored ? ", the film mirrored only"
+                                                  : ", the film as scanned only";
   std::printf("alignment : %s%s\n", s.align == Align::automatic ? "auto" : "none",
-              s.mirror && s.align == Align::automatic ? ", mirrored film tried too" : "");
+              s.align == Align::automatic ? side : "");
   std::printf("output picture : %s\n", s.picture);
   if (s.json != nullptr) std::printf("figures file : %s\n", s.json);
   if (s.csv != nullptr) std::printf("bins file : %s\n", s.csv);

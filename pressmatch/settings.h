@@ -3,6 +3,7 @@
 #pragma once
 
 #include "report.h"
+#include "search.h"
 
 namespace match {
 
@@ -19,7 +20,7 @@ struct Settings {
   double modelThreshold = 0.0, filmThreshold = 0.0;
   bool limitGiven = false;
   double limit = 0.0;
-  bool mirror = false;
+  Sides sides = Sides::both;  // -mirror or -nomirror force one side
   Align align = Align::automatic;
   const char* picture = "match.png";
   const char* json = nullptr;

@@ -36,8 +36,10 @@ Images images() {
 
 void BM_ShiftScanFft(benchmark::State& state) {
   const Images im = images();
-  const match::ShiftScan scan(im.weighted, im.weight, im.constant, kSide, kSide);
-  for (auto _ : state) benchmark::DoNotOptimize(scan.best(im.film));
+  const match::ShiftScan scan(im.weighted, im.weight, im.constant, kSide, kSide, 2 * kSide,
+                              2 * kSide);
+  const match::ShiftScan::Lags lags{-kSide / 2, kSide / 2, -kSide / 2, kSide / 2};
+  for (auto _ : state) benchmark::DoNotOptimize(scan.best(im.film, lags));
 }
 BENCHMARK(BM_ShiftScanFft)->Unit(benchmark::kMillisecond);
 

@@ -121,11 +121,7 @@ std::vector<Row> rows() {
        -14,
        "The film covers none of the model's bins as placed (try -align auto); check -pixel and "
        "-filmpixel\n"},
-      {"NoOverlapAligned",
-       line({}),
-       {{"model.k", kModel}, {"film.k", kFarFilm}},
-       -14,
-       "The film covers none of the model's bins; check -pixel and -filmpixel\n"},
+      // Aligned, the search reaches the far film wherever it lies (a run test).
       {"MissingModel", line({}, "nothere.k"), kDecks, -13, "Failure opening file nothere.k\n"},
       {"MissingFilm", line({}, "model.k", "nothere.k"), kDecks, -13,
        "Failure opening file nothere.k\n"},

@@ -5,18 +5,27 @@
 namespace matchfixture {
 
 maps::Grid disc(int n, double bin, const std::function<double(double, double)>& pressure) {
+  return disc(n, n, bin, bin, pressure);
+}
+
+maps::Grid disc(int nx, int ny, double dx, double dy,
+                const std::function<double(double, double)>& pressure) {
   maps::Grid g;
-  g.nx = g.ny = n;
-  g.dx = g.dy = bin;
-  g.x0 = g.y0 = -(n - 1) * bin / 2.0;
-  const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  g.nx = nx;
+  g.ny = ny;
+  g.dx = dx;
+  g.dy = dy;
+  g.x0 = -(nx - 1) * dx / 2.0;
+  g.y0 = -(ny - 1) * dy / 2.0;
+  const double radius = std::fmin(nx * dx, ny * dy) / 2.0;
+  const std::size_t size = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   g.value.resize(size);
   g.mark.resize(size);
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) {
+  for (int r = 0; r < ny; ++r) {
+    for (int c = 0; c < nx; ++c) {
       const double x = g.xAt(c), y = g.yAt(r);
       const std::size_t i = g.index(c, r);
-      if (std::hypot(x, y) > n * bin / 2.0) {
+      if (std::hypot(x, y) > radius) {
         g.value[i] = maps::kOutsideMark;
         g.mark[i] = maps::Mark::outside;
       } else {

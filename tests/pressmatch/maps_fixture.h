@@ -14,6 +14,11 @@ namespace matchfixture {
 // mark, the others max(pressure(x, y), 1e-6).
 maps::Grid disc(int n, double bin, const std::function<double(double, double)>& pressure);
 
+// The same with nx x ny bins of dx x dy: the disc's diameter is the
+// shorter side of the grid.
+maps::Grid disc(int nx, int ny, double dx, double dy,
+                const std::function<double(double, double)>& pressure);
+
 // The grid rawgrid makes of the scan: node (j, i) at (j - hx, i - hy) one
 // unit apart, file row 0 on top, pressure (256 - byte) * slope + intercept.
 maps::Grid rawgridGrid(const std::vector<std::uint8_t>& bytes, int width, int height,

@@ -174,7 +174,11 @@ TEST_F(PressmatchRun, AsPlacedFiguresEqualADirectCalculation) {
   }
   EXPECT_NEAR(numberOf(json, "rms_as_placed"), rms, 1e-9);
   EXPECT_NEAR(numberOf(json, "rms_aligned"), rms, 1e-9);
-  EXPECT_EQ(numberOf(json, "misalignment_error"), 0.0);
+  // Nothing searched: the misalignment was not measured, and no runner-up.
+  EXPECT_NE(json.find("\"misalignment_error\": null,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"runner_up\": null,\n  \"uncertain\": false,"), std::string::npos) << json;
+  EXPECT_NE(r.out.find("\nmisalignment error : not measured (-align none)\n"), std::string::npos)
+      << r.out;
   EXPECT_EQ(numberOf(json, "rotation_deg"), 0.0);
   EXPECT_EQ(numberOf(json, "shift_x"), 0.0);
   EXPECT_NEAR(numberOf(json, "dice"), 2.0 * inBoth / (inModel + inFilm), 1e-12);
@@ -196,6 +200,8 @@ TEST_F(PressmatchRun, AsPlacedFiguresEqualADirectCalculation) {
                                              "shift_x",
                                              "shift_y",
                                              "mirrored",
+                                             "runner_up",
+                                             "uncertain",
                                              "unit",
                                              "rms_as_placed",
                                              "rms_aligned",
@@ -244,6 +250,36 @@ TEST_F(PressmatchRun, FullStandardOutputEndsMinus15) {
       dir.path());
   EXPECT_EQ(r.status, -15);
   EXPECT_EQ(r.err, "Failure writing file standard output\n");
+}
+
+// The side options: each forces its side in the echo, the search's line
+// and the transform; together they are refused.
+TEST_F(PressmatchRun, SideOptionsForceOneSideAndExcludeEachOther) {
+  const struct {
+    std::vector<std::string> options;
+    int status;
+    std::string echo, search, side;
+  } cases[] = {
+      {{}, 0, "alignment : auto, both sides of the film tried\n", ", film as scanned and mirrored,",
+       ""},
+      {{"-mirror"}, 0, "alignment : auto, the film mirrored only\n", ", film mirrored,",
+       " mm, mirrored\n"},
+      {{"-nomirror"}, 0, "alignment : auto, the film as scanned only\n", ", film as scanned,",
+       " mm, not mirrored\n"},
+      {{"-mirror", "-nomirror"}, -1, "options -mirror and -nomirror exclude each other\n", "", ""},
+  };
+  for (const auto& k : cases) {
+    const RunResult r = match(k.options);
+    EXPECT_EQ(r.status, k.status) << r.out;
+    EXPECT_NE(r.out.find(k.echo), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(k.search), std::string::npos) << r.out;
+    if (!k.side.empty()) {
+      const std::size_t at = r.out.find("transform (film to model) : ");
+      ASSERT_NE(at, std::string::npos) << r.out;
+      EXPECT_EQ(r.out.compare(r.out.find('\n', at) + 1 - k.side.size(), k.side.size(), k.side), 0)
+          << r.out;
+    }
+  }
 }
 
 TEST_F(PressmatchRun, CsvHasOneRowPerBinAndEmptyFieldsOutside) {
@@ -331,6 +367,55 @@ TEST_F(PressmatchRun, FindsAKnownTransformThroughTheDecks) {
   EXPECT_NEAR(numberOf(json, "shift_y"), -1.5, 0.25);
   EXPECT_NE(json.find("\"mirrored\": true"), std::string::npos);
   EXPECT_NE(r.out.find(" mirrored\n"), std::string::npos) << r.out;
+  // The placement cost what the alignment won back: as placed minus aligned.
+  const double placed = numberOf(json, "rms_as_placed"), aligned = numberOf(json, "rms_aligned");
+  EXPECT_GT(placed, 10.0 * aligned);
+  EXPECT_DOUBLE_EQ(numberOf(json, "misalignment_error"), placed - aligned);
+  // The runner-up: its members in order, an RMS above the best's, and no
+  // doubt about a patch without symmetry.
+  const std::size_t up = json.find("\"runner_up\": {\n    \"rotation_deg\": ");
+  ASSERT_NE(up, std::string::npos) << json;
+  for (const char* key : {"shift_x", "shift_y", "mirrored", "rms"})
+    EXPECT_LT(json.find(std::string("    \"") + key + "\": ", up), json.find("  }", up)) << key;
+  EXPECT_GT(numberOf(json, "rms", up), 1.1 * aligned);
+  EXPECT_NE(json.find("\"uncertain\": false"), std::string::npos);
+  EXPECT_EQ(r.out.find("warning : "), std::string::npos) << r.out;
 }
 
 }  // namespace
+
+// A film placed 250 mm off (its contact a round spot at (250, 0) in film
+// lengths, the model's a round spot at the origin) is found wherever it
+// lies: any rotation R with shift -R (250, 0) carries the one spot onto the
+// other, so the rotation is not determined and the run says so. The film's
+// spot is half the model's across, so it may lie anywhere within a bin.
+TEST(PressmatchFar, FindsAFilmFarOffAndCallsARoundSpotUncertain) {
+  auto spotDeck = [](int n, double x0, double pressure) {
+    std::vector<double> values;
+    for (int r = 0; r < n; ++r) {
+      for (int c = 0; c < n; ++c) {
+        const double dx = c - (n - 1) / 2.0, dy = r - (n - 1) / 2.0;
+        values.push_back(dx * dx + dy * dy < 4.0 ? pressure : 1e-6);
+      }
+    }
+    const double origin = -(n - 1) / 2.0;
+    const fixtures::GridDeck d = fixtures::gridDeck(n, n, origin + x0, origin, 1.0, 1.0, 1, values);
+    return fixtures::deckText(d.nodes, d.shells);
+  };
+  TempDir dir;
+  dir.write("model.k", spotDeck(10, 0.0, 2.0));
+  dir.write("film.k", spotDeck(20, 1000.0, 1.5));
+  const RunResult r = testsupport::run(PRESSMATCH_EXE,
+                                       {"model.k", "film.k", "-pixel", "0.5", "mm", "-filmpixel",
+                                        "0.25", "mm", "-json", "f.json"},
+                                       dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string json = dir.read("f.json");
+  const double turn = numberOf(json, "rotation_deg") * M_PI / 180.0;
+  EXPECT_NEAR(numberOf(json, "shift_x"), -250.0 * std::cos(turn), 0.5);
+  EXPECT_NEAR(numberOf(json, "shift_y"), -250.0 * std::sin(turn), 0.5);
+  EXPECT_NE(json.find("\"uncertain\": true"), std::string::npos) << json;
+  EXPECT_NE(r.out.find("\nwarning : the alignment is uncertain, the contact patch is nearly "),
+            std::string::npos)
+      << r.out;
+}

@@ -217,11 +217,74 @@ TEST(Misfit, AsPlacedEqualsTheDirectSum) {
   EXPECT_NEAR(misfit(model, film, Transform{}).rms, std::sqrt(sum / n), 1e-12);
 }
 
-// Every shift's sum of squares by the FFT against the direct sum.
-TEST(ShiftScan, EqualsTheDirectSumAtEveryShift) {
+// The window of the refinement holds every bin that the film's one contact
+// node can touch from any transform within reach (the corners of the box
+// of reach included): the sum over it is the sum over the whole grid.
+TEST(ReachWindow, HoldsEveryBinThatAnyTransformWithinReachTouches) {
+  Field model;
+  model.nx = 30;
+  model.ny = 40;
+  model.dx = 1.0;
+  model.dy = 0.5;
+  model.x0 = -15.0;
+  model.y0 = -10.0;
+  model.value.assign(1200, 0.0);
+  model.valid.assign(1200, 1);
+  model.value[model.index(5, 5)] = 1.0;
+  Raster film;
+  film.nx = film.ny = 20;
+  film.dx = film.dy = 1.6;  // a film node's footprint wider than a bin
+  film.x0 = film.y0 = -16.0;
+  film.value.assign(400, 0.0);
+  film.value[12 * 20 + 10] = 2.0;
+  film.contact = film.cover = std::vector<double>(400, 1.0);
+  const struct {
+    Transform start;
+    Reach reach;
+  } cases[] = {{{45.0, 0.5, 0.25, false}, {0.0, 0.0, 0.0}},  // the footprint's corners alone
+               {{25.0, 3.0, -2.0, true}, {3.0, 1.0, 0.8}}};
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (const auto& [start, reach] : cases) {
+    const Window w = reachWindow(model, film, start, reach);
+    for (int k = 0; k < 108; ++k) {
+      // The 8 corners of the box first, then points inside it.
+      const double a = k < 8 ? ((k & 1) ? 1.0 : -1.0) : unit(random);
+      const double b = k < 8 ? ((k & 2) ? 1.0 : -1.0) : unit(random);
+      const double c = k < 8 ? ((k & 4) ? 1.0 : -1.0) : unit(random);
+      const Transform t{start.rotationDeg + a * reach.rotationDeg,
+                        start.shiftX + b * reach.shiftX, start.shiftY + c * reach.shiftY,
+                        start.mirrored};
+      double direct = 0.0;
+      const Placement p(t);
+      for (int r = 0; r < model.ny; ++r) {
+        for (int col = 0; col < model.nx; ++col) {
+          double fx = 0.0, fy = 0.0;
+          p.toFilm(model.xAt(col), model.yAt(r), fx, fy);
+          const double d = model.value[model.index(col, r)] - sampleAt(film, fx, fy).value;
+          direct += d * d;
+        }
+      }
+      EXPECT_NEAR(sumOfSquaresIn(model, film, t, w), direct, 1e-12) << k;
+    }
+  }
+  // A film node at a length beyond any int's reach of bins: the window runs
+  // to the grid's edge, from the model's contact.
+  film.x0 = 1e300;
+  const Window far = reachWindow(model, film, Transform{}, Reach{1.0, 1.0, 1.0});
+  EXPECT_EQ(far.c1, model.nx);
+  EXPECT_LE(far.c0, 5);
+  EXPECT_LE(far.r0, 5);
+  EXPECT_GT(far.r1, 5);
+}
+
+// Every lag's sum of squares by the FFT against the direct sum, with the
+// film beyond its content 0 (no wrap-around): on the least canvas that
+// holds every lag at which film and model meet, and on a larger one.
+TEST(ShiftScan, EqualsTheDirectSumAtEveryLag) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> value(0.0, 2.0);
-  const int nx = 9, ny = 6;
+  const int nx = 9, ny = 6, lx = 5, ly = 4;  // model and film content sizes
   std::vector<double> m(nx * ny), w(nx * ny), wm(nx * ny);
   double constant = 0.0;
   for (int i = 0; i < nx * ny; ++i) {
@@ -232,33 +295,51 @@ TEST(ShiftScan, EqualsTheDirectSumAtEveryShift) {
     constant += w[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i)] *
                 m[static_cast<std::size_t>(i)];
   }
-  const ShiftScan scan(wm, w, constant, nx, ny);
-  ASSERT_EQ(scan.canvasX(), 2 * nx);
-  ASSERT_EQ(scan.canvasY(), 2 * ny);
-  std::vector<double> film(static_cast<std::size_t>(scan.canvasX() * scan.canvasY()));
-  for (double& f : film) f = value(random);
-
-  ShiftScan::Best direct;
-  bool first = true;
-  for (int sy = -ny / 2; sy <= ny / 2; ++sy) {
-    for (int sx = -nx / 2; sx <= nx / 2; ++sx) {
-      double sse = 0.0;
-      for (int r = 0; r < ny; ++r) {
-        for (int c = 0; c < nx; ++c) {
-          const int fc = c + scan.offsetX() - sx, fr = r + scan.offsetY() - sy;
-          const double f = film[static_cast<std::size_t>(fr * scan.canvasX() + fc)];
-          const std::size_t i = static_cast<std::size_t>(r * nx + c);
-          sse += w[i] * (m[i] - f) * (m[i] - f);
-        }
-      }
-      if (first || sse < direct.sse) direct = {sx, sy, sse};
-      first = false;
+  std::vector<double> content(lx * ly);
+  for (double& f : content) f = value(random);
+  auto filmAt = [&](int c, int r) {
+    return c < 0 || r < 0 || c >= lx || r >= ly
+               ? 0.0
+               : content[static_cast<std::size_t>(r * lx + c)];
+  };
+  for (const int extra : {0, 7}) {
+    const int cx = lx + nx - 1 + extra, cy = ly + ny - 1 + extra;
+    const ShiftScan scan(wm, w, constant, nx, ny, cx, cy);
+    std::vector<double> film(static_cast<std::size_t>(cx * cy), 0.0);
+    for (int r = 0; r < ly; ++r) {
+      for (int c = 0; c < lx; ++c) film[static_cast<std::size_t>(r * cx + c)] = filmAt(c, r);
     }
+    ShiftScan::Best direct;
+    bool first = true;
+    for (int gy = -(ny - 1); gy <= ly - 1; ++gy) {
+      for (int gx = -(nx - 1); gx <= lx - 1; ++gx) {
+        double sse = 0.0;
+        for (int r = 0; r < ny; ++r) {
+          for (int c = 0; c < nx; ++c) {
+            const double f = filmAt(c + gx, r + gy);
+            const std::size_t i = static_cast<std::size_t>(r * nx + c);
+            sse += w[i] * (m[i] - f) * (m[i] - f);
+          }
+        }
+        const ShiftScan::Best one = scan.best(film, {gx, gx, gy, gy});
+        EXPECT_EQ(one.lx, gx);
+        EXPECT_EQ(one.ly, gy);
+        EXPECT_NEAR(one.sse, sse, 1e-9 * constant) << gx << " " << gy << " extra " << extra;
+        if (first || sse < direct.sse) direct = {gx, gy, sse};
+        first = false;
+      }
+    }
+    const ShiftScan::Best best = scan.best(film, {-(nx - 1), lx - 1, -(ny - 1), ly - 1});
+    EXPECT_EQ(best.lx, direct.lx);
+    EXPECT_EQ(best.ly, direct.ly);
+    EXPECT_NEAR(best.sse, direct.sse, 1e-9 * direct.sse);
   }
-  const ShiftScan::Best best = scan.best(film);
-  EXPECT_EQ(best.sx, direct.sx);
-  EXPECT_EQ(best.sy, direct.sy);
-  EXPECT_NEAR(best.sse, direct.sse, 1e-9 * direct.sse);
+}
+
+// FFTW's fast sizes: the least number at or above n with no prime factor above 7.
+TEST(FastSize, LeastSizeOfSmallPrimes) {
+  const int cases[][2] = {{0, 1}, {1, 1}, {11, 12}, {97, 98}, {121, 125}, {420, 420}, {421, 432}};
+  for (const auto& c : cases) EXPECT_EQ(fastSize(c[0]), c[1]) << c[0];
 }
 
 // The ratios come from the maps' own figures; the film's peak is carried
@@ -286,14 +367,60 @@ TEST(Compare, RatiosAndPeakDistance) {
   f.peakY = 0.0;
   f.meanContact = 1.0;
   f.contactArea = 4.0;
-  const Comparison c = compare(model, film, Transform{90.0, 2.0, 0.0, false}, m, f);
+  const Comparison c = compare(model, film, Transform{90.0, 2.0, 0.0, false}, true, m, f);
   EXPECT_DOUBLE_EQ(c.peakRatio, 1.5);
   EXPECT_DOUBLE_EQ(c.meanRatio, 1.5);
   EXPECT_DOUBLE_EQ(c.areaRatio, 2.5);
   EXPECT_NEAR(c.peakDistance, 2.0, 1e-12);  // (1, 0) -> (0, 1) + (2, 0) = (2, 1)
   // As placed both maps agree on every bin.
   EXPECT_EQ(c.rmsPlaced, 0.0);
-  EXPECT_EQ(compare(model, film, Transform{}, m, f).dice, 1.0);
+  EXPECT_EQ(compare(model, film, Transform{}, true, m, f).dice, 1.0);
+}
+
+// A model bin is in film contact when at least half of its footprint is:
+// contact parts of 0.3, 0.45, 0.5 and 0.7 under four model contact bins
+// give |B| = 2, |A and B| = 2, Dice 2 * 2 / (4 + 2).
+TEST(Compare, DiceTakesFilmContactFromHalfAFootprint) {
+  Field model;
+  model.nx = 4;
+  model.ny = 1;
+  model.dx = model.dy = 1.0;
+  model.value = {1.0, 1.0, 1.0, 1.0};
+  model.valid = {1, 1, 1, 1};
+  Raster film;
+  film.nx = 4;
+  film.ny = 1;
+  film.dx = film.dy = 1.0;
+  film.value = {1.0, 1.0, 1.0, 1.0};
+  film.contact = {0.3, 0.45, 0.5, 0.7};
+  film.cover = {1.0, 1.0, 1.0, 1.0};
+  maps::Figures m, f;
+  m.high = f.high = 1.0;
+  EXPECT_DOUBLE_EQ(compare(model, film, Transform{}, true, m, f).dice, 2.0 / 3.0);
+}
+
+// The difference's bar runs to the largest difference of either sign.
+TEST(Panels, DifferenceBarReachesTheLargestDifferenceEitherWay) {
+  const struct {
+    std::vector<double> model, film;
+    double largest;
+  } cases[] = {
+      {{3.0, 1.0, 0.0}, {1.0, 1.5, 0.25}, 2.0},   // model above the film most
+      {{1.0, 1.0, 0.0}, {1.5, 0.25, 2.0}, 2.0},   // film above the model most
+      {{2.0, 0.0, 1.0}, {0.5, 1.5, 1.0}, 1.5},    // a tie of the two signs
+  };
+  for (const auto& k : cases) {
+    Field model;
+    model.nx = 3;
+    model.ny = 1;
+    model.value = k.model;
+    model.valid = {1, 1, 1};
+    Carried film;
+    film.value = k.film;
+    const Panels p = panelsOf(model, film, 1, true, maps::LengthUnit{1.0, "mm"});
+    EXPECT_EQ(p.difference.style.low, -k.largest);
+    EXPECT_EQ(p.difference.style.high, k.largest);
+  }
 }
 
 // The panels' ranges come from the compared bins alone: a bin with no value

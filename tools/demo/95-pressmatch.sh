@@ -41,7 +41,7 @@ echo "== pressmatch: the FE map against the film (pixels of $filmpixel mm), alig
 # -threshold 0.3275: model pressures the film cannot show (below a white
 # pixel) are no contact; -limit 3: the film's detection limit.
 "$BIN/pressmatch/pressmatch" "$model" "$film_deck" -filmpixel "$filmpixel" mm -threshold 0.3275 \
-  -limit 3 -mirror -o "$OUT/pressmatch/match.png" -json "$OUT/pressmatch/match.json" \
+  -limit 3 -o "$OUT/pressmatch/match.png" -json "$OUT/pressmatch/match.json" \
   -csv "$OUT/pressmatch/match.csv" | sed -n '/^Aligning/,$p'
 echo
 echo "transform the film was made with : rotation $rotate degrees, shift x $shift_x, y $shift_y mm, mirrored"
