@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "calibration.h"
@@ -88,8 +89,10 @@ bool fitPower(const std::vector<double>& means, const std::vector<double>& press
   std::vector<double> d;
   for (std::size_t i = 0; i < means.size(); ++i) {
     if (!(means[i] > 0.0 && means[i] < background) || !(pressures[i] > 0.0)) {
-      why = "-curve power needs every patch darker than the film's background (value " +
-            optionNumber(background) + ") and above 0, at a pressure above 0; patch " +
+      char level[32];
+      std::snprintf(level, sizeof level, "%.6g", background);
+      why = std::string("-curve power needs every patch darker than the film's background (value ") +
+            level + ") and above 0, at a pressure above 0; patch " +
             std::to_string(i + 1) + " is not: leave it out or choose another curve\n";
       return false;
     }
