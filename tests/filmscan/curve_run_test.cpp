@@ -347,3 +347,124 @@ INSTANTIATE_TEST_SUITE_P(Table, CurveRefusal, testing::ValuesIn(kRefusals),
                          [](const testing::TestParamInfo<Refusal>& i) { return i.param.name; });
 
 }  // namespace
+
+namespace {
+
+// The level and spread a brute force gives: the most frequent value (the
+// lowest on a tie), and 1.4826 times the median of v - level over the
+// values at or above it, sorted.
+void bruteBackground(const std::vector<int>& values, double& level, double& spread) {
+  int best = 0;
+  std::size_t bestCount = 0;
+  for (int v = 0; v < 256; ++v) {
+    const std::size_t n = static_cast<std::size_t>(std::count(values.begin(), values.end(), v));
+    if (n > bestCount) {
+      best = v;
+      bestCount = n;
+    }
+  }
+  std::vector<int> above;
+  for (int v : values)
+    if (v >= best) above.push_back(v - best);
+  std::sort(above.begin(), above.end());
+  const std::size_t n = above.size();
+  const double median = n % 2 == 1 ? above[n / 2] : 0.5 * (above[n / 2 - 1] + above[n / 2]);
+  level = best;
+  spread = 1.4826 * median;
+}
+
+// Film at `level` with grain drawn from `grain` (cycled over the pixels),
+// stained darker where `stain` says.
+std::vector<int> grainyFilm(int width, int height, int level, const std::vector<int>& grain,
+                            const std::function<bool(int, int)>& stain) {
+  std::vector<int> v;
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c) {
+      const int g = grain[static_cast<std::size_t>(r * width + c) % grain.size()];
+      v.push_back(stain(r, c) ? 60 + (r * 7 + c * 3) % 90 : level + g);
+    }
+  return v;
+}
+
+struct BackgroundCase {
+  std::string name;
+  int level;
+  std::vector<int> grain;
+  std::function<bool(int, int)> stain;
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
+
+class FilmBackground : public testing::TestWithParam<BackgroundCase> {};
+
+// The printout and the JSON give the brute force's level and spread, and
+// the threshold in pressure under rawgrid's default calibration.
+TEST_P(FilmBackground, IsTheModeAndTheSpreadAboveIt) {
+  const BackgroundCase& c = GetParam();
+  constexpr int w = 40, h = 30;
+  const std::vector<int> values = grainyFilm(w, h, c.level, c.grain, c.stain);
+  double level = 0.0, spread = 0.0;
+  bruteBackground(values, level, spread);
+  EXPECT_EQ(level, c.level);  // the stains never outnumber the film's own value
+
+  TempDir dir;
+  Pixels p;
+  p.width = w;
+  p.height = h;
+  for (int v : values) p.v.push_back(static_cast<std::uint32_t>(v));
+  ASSERT_TRUE(testimages::write(dir.file("film.tif"), p, {}));
+  const RunResult r = filmscan(dir, {"film.tif", "-json", "film.json"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(after(r.out, "background : level "), level) << r.out;
+  EXPECT_NEAR(after(r.out, ", spread "), spread, 1e-5 * (1.0 + spread)) << r.out;
+  const double threshold = (256.0 - (level - 3.0 * spread)) * 0.0178 + 0.3097;
+  EXPECT_NEAR(after(r.out, "suggested threshold : "), threshold, 1e-5 * threshold) << r.out;
+  EXPECT_NEAR(after(r.out, "background pressure : "), (256.0 - level) * 0.0178 + 0.3097, 1e-5) << r.out;
+
+  const std::string json = dir.read("film.json");
+  EXPECT_EQ(after(json, "\"background\": {\n    \"level\": "), level) << json;
+  EXPECT_NEAR(after(json, "\"spread\": "), spread, 1e-12) << json;
+  EXPECT_NEAR(after(json, "\"threshold\": "), threshold, 1e-9) << json;
+}
+
+const std::vector<BackgroundCase> kBackgrounds = {
+    {"PlainFilm", 232, {0}, [](int, int) { return false; }},
+    {"GrainOfTwo", 233, {0, 1, -1, 2, -2, 0, 1, 0, -1, 0, 2, 0}, [](int, int) { return false; }},
+    // An even count above the level, whose median falls between two values.
+    {"EvenCountAbove", 230, {0, 0, 0, 1, 2, 3, -1, -2}, [](int, int) { return false; }},
+    // Stains over more than half the film, spread over many values, leave
+    // both the level and the spread above it as they are.
+    {"MostlyStained", 236, {0, 1, -1, 0, 2, 0, -3, 0},
+     [](int r, int c) { return r < 20 && c > 5; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FilmBackground, testing::ValuesIn(kBackgrounds),
+                         [](const testing::TestParamInfo<BackgroundCase>& i) { return i.param.name; });
+
+// A film mask leaves out what lies off the film: a black scanner lid that
+// covers most of the crop does not become the background.
+TEST(FilmBackground, TakesOnlyThePixelsTheMaskCallsFilm) {
+  filmscan::Image image;
+  image.width = 10;
+  image.height = 6;
+  std::vector<std::uint8_t> mask;
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 10; ++c) {
+      const bool film = c >= 7;
+      image.value.push_back(static_cast<std::uint8_t>(film ? 230 + (r % 3) : 5));
+      mask.push_back(film ? 255 : 0);
+    }
+  filmscan::Background all, masked;
+  const filmscan::Rect kept{0, 0, 10, 6};
+  ASSERT_TRUE(filmscan::findBackground(image, kept, nullptr, all));
+  EXPECT_EQ(all.level, 5.0);
+  ASSERT_TRUE(filmscan::findBackground(image, kept, &mask, masked));
+  // Film 230, 231, 232 six times each: level 230, distances 0, 1, 2 -> median 1.
+  EXPECT_EQ(masked.level, 230.0);
+  EXPECT_NEAR(masked.spread, 1.4826, 1e-12);
+  EXPECT_EQ(masked.pixels, 18u);
+  const std::vector<std::uint8_t> none(60, 0);
+  EXPECT_FALSE(filmscan::findBackground(image, kept, &none, masked));
+}
+
+}  // namespace
