@@ -22,23 +22,20 @@ bool findBackground(const Image& image, const Rect& kept, const std::vector<std:
   for (int v = 1; v < 256; ++v)
     if (count[static_cast<std::size_t>(v)] > count[static_cast<std::size_t>(mode)]) mode = v;
 
-  // The median of v - mode over v >= mode, from the histogram: the distance
-  // d at which the cumulative count first passes half of the upper side.
-  std::size_t upper = 0;
-  for (int v = mode; v < 256; ++v) upper += count[static_cast<std::size_t>(v)];
-  std::size_t below = 0;
-  double median = 0.0;
-  int last = mode;  // the highest value below v that holds any pixel
-  for (int v = mode; v < 256; ++v) {
-    const std::size_t c = count[static_cast<std::size_t>(v)];
-    if (c == 0) continue;
-    // An even count whose middle falls between two values takes their mean.
-    if (2 * (below + c) > upper) {
-      median = 2 * below == upper ? 0.5 * ((v - mode) + (last - mode)) : v - mode;
-      break;
-    }
+  // The median distance above the mode, each value spread evenly over its
+  // width of 1: the mode's own pixels lie from 0 to 0.5 (half of them above
+  // it), those of value v from v - mode - 0.5 to v - mode + 0.5. Film grain
+  // of a value or two would otherwise give a median of 0 whenever the mode
+  // holds more pixels than all values above it.
+  double upper = 0.5 * static_cast<double>(count[static_cast<std::size_t>(mode)]);
+  for (int v = mode + 1; v < 256; ++v) upper += static_cast<double>(count[static_cast<std::size_t>(v)]);
+  const double half = 0.5 * upper;
+  double below = 0.5 * static_cast<double>(count[static_cast<std::size_t>(mode)]);
+  double median = below > 0.0 ? 0.5 * half / below : 0.0;
+  for (int v = mode + 1; below < half && v < 256; ++v) {
+    const double c = static_cast<double>(count[static_cast<std::size_t>(v)]);
+    if (below + c >= half) median = (v - mode - 0.5) + (half - below) / c;
     below += c;
-    last = v;
   }
   background.level = mode;
   background.spread = 1.4826 * median;

@@ -24,8 +24,9 @@ constexpr double kThresholdSpreads = 3.0;
 // `film` (null: every pixel; else kept.w * kept.h bytes, rows from the top,
 // non-zero where there is film) says there is film. level: the most
 // frequent value, the lowest on a tie. spread: 1.4826 times the median of
-// v - level over the values v at or above the level, the standard
-// deviation of normal noise taken from the side of the peak that stains,
+// the distance above the level, each value taken as spread evenly over its
+// width of 1 (the level's own pixels from 0 to 0.5): the standard
+// deviation of normal noise, taken from the side of the peak that stains,
 // which only darken, do not reach. False when there is no film pixel.
 bool findBackground(const Image& image, const Rect& kept, const std::vector<std::uint8_t>* film,
                     Background& background);

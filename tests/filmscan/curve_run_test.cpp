@@ -351,8 +351,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CurveRefusal, testing::ValuesIn(kRefusals),
 namespace {
 
 // The level and spread a brute force gives: the most frequent value (the
-// lowest on a tie), and 1.4826 times the median of v - level over the
-// values at or above it, sorted.
+// lowest on a tie), and 1.4826 times the distance d above it that halves
+// the pixels at or above it, each pixel of value v standing for the stretch
+// v - level - 0.5 to v - level + 0.5 cut at 0, found by bisection.
 void bruteBackground(const std::vector<int>& values, double& level, double& spread) {
   int best = 0;
   std::size_t bestCount = 0;
@@ -363,14 +364,17 @@ void bruteBackground(const std::vector<int>& values, double& level, double& spre
       bestCount = n;
     }
   }
-  std::vector<int> above;
-  for (int v : values)
-    if (v >= best) above.push_back(v - best);
-  std::sort(above.begin(), above.end());
-  const std::size_t n = above.size();
-  const double median = n % 2 == 1 ? above[n / 2] : 0.5 * (above[n / 2 - 1] + above[n / 2]);
+  auto share = [&](double d) {  // the pixels' length from 0 to d
+    double sum = 0.0;
+    for (int v : values)
+      if (v >= best) sum += std::fmax(0.0, std::fmin(d, v - best + 0.5) - std::fmax(0.0, v - best - 0.5));
+    return sum;
+  };
+  const double half = 0.5 * share(1000.0);
+  double lo = 0.0, hi = 256.0;
+  for (int i = 0; i < 200; ++i) (share(0.5 * (lo + hi)) < half ? lo : hi) = 0.5 * (lo + hi);
   level = best;
-  spread = 1.4826 * median;
+  spread = 1.4826 * 0.5 * (lo + hi);
 }
 
 // Film at `level` with grain drawn from `grain` (cycled over the pixels),
@@ -423,15 +427,15 @@ TEST_P(FilmBackground, IsTheModeAndTheSpreadAboveIt) {
 
   const std::string json = dir.read("film.json");
   EXPECT_EQ(after(json, "\"background\": {\n    \"level\": "), level) << json;
-  EXPECT_NEAR(after(json, "\"spread\": "), spread, 1e-12) << json;
+  EXPECT_NEAR(after(json, "\"spread\": "), spread, 1e-9) << json;
   EXPECT_NEAR(after(json, "\"threshold\": "), threshold, 1e-9) << json;
 }
 
 const std::vector<BackgroundCase> kBackgrounds = {
     {"PlainFilm", 232, {0}, [](int, int) { return false; }},
     {"GrainOfTwo", 233, {0, 1, -1, 2, -2, 0, 1, 0, -1, 0, 2, 0}, [](int, int) { return false; }},
-    // An even count above the level, whose median falls between two values.
-    {"EvenCountAbove", 230, {0, 0, 0, 1, 2, 3, -1, -2}, [](int, int) { return false; }},
+    // The level holding more pixels than all values above it.
+    {"LevelOutnumbersTheGrainAbove", 230, {0, 0, 0, 0, 0, 1, 2, -1, -2}, [](int, int) { return false; }},
     // Stains over more than half the film, spread over many values, leave
     // both the level and the spread above it as they are.
     {"MostlyStained", 236, {0, 1, -1, 0, 2, 0, -3, 0},
@@ -459,9 +463,11 @@ TEST(FilmBackground, TakesOnlyThePixelsTheMaskCallsFilm) {
   ASSERT_TRUE(filmscan::findBackground(image, kept, nullptr, all));
   EXPECT_EQ(all.level, 5.0);
   ASSERT_TRUE(filmscan::findBackground(image, kept, &mask, masked));
-  // Film 230, 231, 232 six times each: level 230, distances 0, 1, 2 -> median 1.
+  // Film 230, 231, 232 six times each: level 230; of the 3 + 6 + 6 pixels'
+  // worth above it, the half (7.5) is reached 4.5 / 6 into the value 231,
+  // whose stretch starts at 0.5: median 1.25.
   EXPECT_EQ(masked.level, 230.0);
-  EXPECT_NEAR(masked.spread, 1.4826, 1e-12);
+  EXPECT_NEAR(masked.spread, 1.4826 * 1.25, 1e-12);
   EXPECT_EQ(masked.pixels, 18u);
   const std::vector<std::uint8_t> none(60, 0);
   EXPECT_FALSE(filmscan::findBackground(image, kept, &none, masked));
