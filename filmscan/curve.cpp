@@ -84,6 +84,57 @@ double powerAt(const std::vector<double>& d, const std::vector<double>& p, doubl
   return std::isfinite(ss) ? ss : HUGE_VAL;
 }
 
+double powerSquares(const std::vector<double>& d, const std::vector<double>& p, double a, double d0,
+                    double b) {
+  double ss = 0.0;
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    const double r = p[i] - a * std::pow(d[i] - d0, b);
+    ss += r * r;
+  }
+  return ss;
+}
+
+// Levenberg-Marquardt on the pressures themselves from the fit on the
+// logarithms, which weighs the small pressures too much: each step the
+// least-squares solution of [J; sqrt(lambda) I] step = [r; 0], kept only
+// when it lowers the sum of squares and leaves D0 below every D.
+void refinePower(const std::vector<double>& d, const std::vector<double>& p, double& a, double& d0,
+                 double& b) {
+  const double dMin = *std::min_element(d.begin(), d.end());
+  double ss = powerSquares(d, p, a, d0, b), lambda = 1e-3;
+  for (int it = 0; it < 200 && ss > 0.0; ++it) {
+    std::vector<double> rows, rhs;
+    double scale = 0.0;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      const double t = d[i] - d0, f = std::pow(t, b);
+      rows.insert(rows.end(), {f, a * f * std::log(t), -a * b * f / t});
+      rhs.push_back(p[i] - a * f);
+    }
+    for (double x : rows) scale = std::fmax(scale, std::fabs(x));
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < 3; ++j) rows.push_back(j == k ? std::sqrt(lambda) * scale : 0.0);
+      rhs.push_back(0.0);
+    }
+    std::vector<double> step;
+    const bool solved = leastSquares(rows, rhs, 3, step);
+    const double na = a + (solved ? step[0] : 0.0), nb = b + (solved ? step[1] : 0.0);
+    const double nd0 = d0 + (solved ? step[2] : 0.0);
+    const double nss = solved && nd0 < dMin ? powerSquares(d, p, na, nd0, nb) : HUGE_VAL;
+    if (std::isfinite(nss) && nss < ss) {
+      const bool settled = ss - nss <= 1e-15 * ss;
+      a = na;
+      b = nb;
+      d0 = nd0;
+      ss = nss;
+      lambda = std::fmax(lambda / 10.0, 1e-12);
+      if (settled) break;
+    } else {
+      lambda *= 10.0;
+      if (lambda > 1e12) break;
+    }
+  }
+}
+
 bool fitPower(const std::vector<double>& means, const std::vector<double>& pressures,
               double background, Curve& c, std::string& why) {
   std::vector<double> d;
@@ -127,8 +178,9 @@ bool fitPower(const std::vector<double>& means, const std::vector<double>& press
     else
       lo_t = t1;
   }
-  const double d0 = dMin - sAt(0.5 * (lo_t + hi_t));
+  double d0 = dMin - sAt(0.5 * (lo_t + hi_t));
   powerAt(d, pressures, d0, a, b);
+  refinePower(d, pressures, a, d0, b);
   c.coef = {a, d0, b};
   return true;
 }
@@ -281,20 +333,26 @@ CurveCheck checkCurve(const Curve& curve, const std::vector<double>& means,
   Fit line;
   k.lineKnown = fitCalibration(means, pressures, line);
   constexpr int kSamples = 1024;
-  const double first = curve.at(curve.low), last = curve.at(curve.high);
-  const double direction = last >= first ? 1.0 : -1.0;
+  const double first = curve.at(curve.low);
   k.pLow = k.pHigh = first;
-  double previous = first;
+  double previous = first, previousValue = curve.low;
+  int heading = 0;  // the sign of the last step that moved
   for (int s = 0; s <= kSamples; ++s) {
     const double v = curve.low + (curve.high - curve.low) * s / kSamples;
     const double p = curve.at(v);
     k.pLow = std::fmin(k.pLow, p);
     k.pHigh = std::fmax(k.pHigh, p);
-    if (k.monotone && (p - previous) * direction < -1e-9 * std::fabs(last - first)) {
-      k.monotone = false;
-      k.turnsAt = v;
+    const double step = p - previous;
+    if (std::fabs(step) > 1e-12 * (1.0 + std::fabs(p))) {
+      const int sign = step > 0.0 ? 1 : -1;
+      if (k.monotone && heading != 0 && sign != heading) {
+        k.monotone = false;
+        k.turnsAt = previousValue;
+      }
+      heading = sign;
     }
     previous = p;
+    previousValue = v;
     if (k.lineKnown) {
       const double off = std::fabs((256.0 - v) * line.slope + line.intercept - p);
       if (off > k.lineOff) {

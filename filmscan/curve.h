@@ -36,8 +36,9 @@ struct Curve {
 
 // Fits `kind` to the patches (mean values and pressures, one each), by
 // least squares for linear and poly (Householder QR on the scaled value),
-// for power by least squares on the logarithms at the D0 whose pressures
-// come closest, and for monotone through the means sorted by value (equal
+// for power by least squares on the pressures (Levenberg-Marquardt, from the
+// least squares on the logarithms at the D0 whose pressures come closest),
+// and for monotone through the means sorted by value (equal
 // means take their pressures' mean) with Fritsch-Carlson slopes. False
 // with the reason in `why` (a line to print) when the patches cannot give
 // this kind; `curve` is then left as it was.

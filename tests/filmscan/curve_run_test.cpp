@@ -260,6 +260,35 @@ TEST(CurveFile, LinearFromAFileKeepsTheValuesAndPastesItsLine) {
   EXPECT_NEAR(after(r.out, "background pressure : "), 0.37, 1e-5) << r.out;
 }
 
+// Pressures that rise and fall again: the parabola through them turns at
+// value 130 (p = 3 - ((v - 130) / 50)^2), and the printout and the figures
+// say so; the figures' -pmap is the one pasted.
+TEST(CurveFile, ACurveThatTurnsBackIsWarnedOfInPrintAndFigures) {
+  TempDir dir;
+  const std::vector<int> values = {60, 100, 130, 170, 220};
+  ASSERT_TRUE(testimages::write(dir.file("scan.tif"), stainedScan(values), {}));
+  std::vector<std::string> args = {"scan.tif", "-curve", "poly2", "-json", "f.json"};
+  const std::vector<std::string> patches =
+      patchArgs(values, [](double v) { return 3.0 - std::pow((v - 130.0) / 50.0, 2); });
+  args.insert(args.end(), patches.begin(), patches.end());
+  const RunResult r = filmscan(dir, args);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r, "warning: the poly2 curve is not monotone over the patches' values: it turns "
+                     "back at value 130, so two values there read as one pressure; try -curve "
+                     "monotone\n"))
+      << r.out;
+  const std::string json = dir.read("f.json");
+  EXPECT_TRUE(json.find("\"monotone\": false") != std::string::npos) << json;
+  const std::vector<std::string> pmap = pmapOf(r.out);
+  ASSERT_EQ(pmap.size(), 3u) << r.out;
+  // The pasted digits are rawgrid's 19 characters at most; the figures keep all.
+  const double slope = std::strtod(pmap[1].c_str(), nullptr), intercept = std::strtod(pmap[2].c_str(), nullptr);
+  EXPECT_NEAR(after(json, "\"pmap\": {\n      \"slope\": "), slope, 1e-14 * std::fabs(slope)) << json;
+  EXPECT_NEAR(after(json, "\"intercept\": "), intercept, 1e-14 * std::fabs(intercept)) << json;
+  // The line pasted is for a raw of the film's own run: no raw here.
+  EXPECT_TRUE(has(r, "rawgrid FILM.raw -res W H -pmap ")) << r.out;
+}
+
 struct Refusal {
   std::string name;
   std::string curveFile;  // written as curve.json when not empty
