@@ -203,9 +203,9 @@ Status calibrate(const Settings& s, const Image& image, RunFigures& f) {
 }
 
 // The curve file, read whole before the image; its channel is checked
-// once the image tells which channel this run reads.
-Status loadCurve(const Settings& s, SavedCurve& saved) {
-  frame::FileGuard guard;
+// once the image tells which channel this run reads. `guard` keeps it open
+// for the run, so that no output of the run may replace it.
+Status loadCurve(const Settings& s, frame::FileGuard& guard, SavedCurve& saved) {
   guard.set(frame::openOrExit(s.useCurve.c_str(), "rb"));
   std::string text;
   char block[4096];
@@ -243,8 +243,9 @@ int run(int argc, char** argv) {
   const Settings s = readOptions(argc, argv);
   echo(s);
   RunFigures f;
+  frame::FileGuard curveGuard;
   if (!s.useCurve.empty()) {
-    const int status = loadCurve(s, f.curve);
+    const int status = loadCurve(s, curveGuard, f.curve);
     if (status != ok) return status;
   }
 

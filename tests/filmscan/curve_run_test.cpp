@@ -316,6 +316,9 @@ TEST_P(CurveRefusal, EndsWithItsLineAndWritesNothing) {
   EXPECT_FALSE(dir.exists("out.raw"));
   EXPECT_FALSE(dir.exists("out.json"));
   EXPECT_FALSE(dir.exists("saved.json"));
+  if (!c.curveFile.empty()) {
+    EXPECT_EQ(dir.read("curve.json"), c.curveFile);
+  }
 }
 
 const std::string kGoodTail =
@@ -370,6 +373,9 @@ const std::vector<Refusal> kRefusals = {
      "entered unknown curve cubic (linear, power, poly2, poly3 or monotone)\n"},
     {"RawAndFiguresInOneFile", "", {"-json", "out.raw"}, -13,
      "Options -o and -json name the same file out.raw"},
+    {"FiguresOntoTheCurveFile", "{\"curve\": \"poly2\", \"channel\": \"grey\"" + kGoodTail,
+     {"-usecurve", "curve.json", "-json", "./curve.json"}, -13,
+     "Output file ./curve.json is the same file as the input curve.json: name another with -json\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CurveRefusal, testing::ValuesIn(kRefusals),
