@@ -29,10 +29,10 @@ namespace {
       {"  -channel <name>\t\t\t= channel of a colour scan: grey, red, green, blue or luminance "
        "(Rec. 709 weights); stains are red to magenta, so green often shows the most contrast; "
        "default 'luminance'\n",
-       "  -curve <kind>\t\t\t\t= the curve -patch fits: linear, power, poly2, poly3 or monotone; "
-       "any but linear writes the raw linearised; default 'linear'\n",
        "  -crop <x y w h (int)>\t\t\t= keep the w x h pixels from column x, row y (from the "
        "top-left corner); default 'the whole image'\n",
+       "  -curve <kind>\t\t\t\t= the curve -patch fits: linear, power, poly2, poly3 or monotone; "
+       "any but linear writes the raw linearised; default 'linear'\n",
        "  -invert\t\t\t\t= write 255 - v, for scanners or films that store dark as high; "
        "default 'off'\n",
        "  -json <file (.json)>\t\t\t= write the figures printed to this JSON file; default 'none'\n",
