@@ -1,6 +1,7 @@
 // filmscan: turns a flatbed scan of pressure film (TIFF, PNG or JPEG) into the
 // 8-bit raw that rawgrid reads, with the pixel size the file records and,
 // from stains pressed at known pressures, rawgrid's calibration.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "calibration.h"
 #include "channel.h"
+#include "curve_report.h"
 #include "frame.h"
 #include "image.h"
 #include "raster.h"
@@ -29,14 +31,19 @@ namespace {
        "default 'luminance'\n",
        "  -crop <x y w h (int)>\t\t\t= keep the w x h pixels from column x, row y (from the "
        "top-left corner); default 'the whole image'\n",
+       "  -curve <kind>\t\t\t\t= the curve -patch fits: linear, power, poly2, poly3 or monotone; "
+       "any but linear writes the raw linearised; default 'linear'\n",
        "  -invert\t\t\t\t= write 255 - v, for scanners or films that store dark as high; "
        "default 'off'\n",
+       "  -json <file (.json)>\t\t\t= write the figures printed to this JSON file; default 'none'\n",
        "  -o <outfile (.raw)>\t\t\t= output raw file name; default 'the input's name with .raw' "
        "('none' with -patch)\n",
        "  -page <N (int)>\t\t\t= the page of a multi-page TIFF to read, from 1; default '1'\n",
        "  -patch <x y w h (int) P (double)>\t= a rectangle (of the whole image, as -crop counts) "
        "inside a stain pressed at pressure P; two or more fit rawgrid's -pmap calibration; "
-       "default 'none'\n"});
+       "default 'none'\n",
+       "  -savecurve <file (.json)>\t\t= save the fitted calibration; default 'none'\n",
+       "  -usecurve <file (.json)>\t\t= apply a saved calibration instead of -patch; default 'none'\n"});
 }
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -44,7 +51,8 @@ namespace {
   printUsage();
 }
 
-constexpr const char* kOptions[] = {"-channel", "-crop", "-invert", "-o", "-page", "-patch"};
+constexpr const char* kOptions[] = {"-channel", "-crop", "-curve", "-invert", "-json",
+                                    "-o", "-page", "-patch", "-savecurve", "-usecurve"};
 
 Rect rectOf(frame::OptionWalk& walk, const char* option) {
   Rect r;
@@ -65,6 +73,9 @@ struct Settings {
   std::string output;  // empty: no raw (a calibration run without -o)
   int page = 1;
   std::vector<Patch> patches;
+  CurveKind curve = CurveKind::linear;
+  bool curveGiven = false;
+  std::string json, saveCurve, useCurve;  // empty: not asked for
 };
 
 Settings readOptions(int argc, char** argv) {
@@ -95,6 +106,18 @@ Settings readOptions(int argc, char** argv) {
       p.pressure = walk.wholeReal("-patch", "a pressure",
                                   "entered invalid pressure of a patch (a finite number)\n");
       s.patches.push_back(p);
+    } else if (walk.take("-curve")) {
+      const char* name = walk.value("-curve", "a curve kind");
+      if (!parseCurveKind(name, s.curve))
+        refuse(std::string("entered unknown curve ") + name +
+               " (linear, power, poly2, poly3 or monotone)\n");
+      s.curveGiven = true;
+    } else if (walk.take("-json")) {
+      s.json = walk.value("-json", "a file name");
+    } else if (walk.take("-savecurve")) {
+      s.saveCurve = walk.value("-savecurve", "a file name");
+    } else if (walk.take("-usecurve")) {
+      s.useCurve = walk.value("-usecurve", "a file name");
     } else if (walk.current()[0] == '-') {
       refuse(std::string("unknown option ") + walk.current() + ": the options are listed below\n");
     } else {
@@ -102,6 +125,10 @@ Settings readOptions(int argc, char** argv) {
              ": one image is read at a time, named first\n");
     }
   }
+  if (!s.useCurve.empty() && (!s.patches.empty() || s.curveGiven))
+    refuse("-usecurve applies a saved curve, -patch and -curve fit one: give one or the other\n");
+  if (s.patches.empty() && (s.curveGiven || !s.saveCurve.empty()))
+    refuse("-curve and -savecurve need -patch rectangles to fit the curve to\n");
   if (!outputGiven && s.patches.empty()) s.output = rawNameFor(s.input);
   return s;
 }
@@ -117,6 +144,8 @@ void echo(const Settings& s) {
   if (s.output.empty()) std::printf("output raw : none (calibration only; -o writes one)\n");
   else std::printf("output raw : %s\n", s.output.c_str());
   std::printf("calibration patches : %zu\n", s.patches.size());
+  if (s.curveGiven) std::printf("curve : %s\n", curveKindName(s.curve));
+  if (!s.useCurve.empty()) std::printf("curve file : %s\n", s.useCurve.c_str());
 }
 
 Status checkRects(const Settings& s, const Image& image, Rect& kept) {
@@ -139,22 +168,73 @@ Status checkRects(const Settings& s, const Image& image, Rect& kept) {
   return ok;
 }
 
-Status calibrate(const Settings& s, const Image& image, Fit& fit) {
+// The patches' means and pressures; the curve fitted to them, printed.
+Status calibrate(const Settings& s, const Image& image, RunFigures& f) {
   std::printf("\nFitting calibration ...\n");
-  std::vector<PatchValue> values;
   std::vector<double> means, pressures;
   for (const Patch& p : s.patches) {
-    values.push_back(measurePatch(image, p.rect));
-    means.push_back(values.back().mean);
+    f.values.push_back(measurePatch(image, p.rect));
+    means.push_back(f.values.back().mean);
     pressures.push_back(p.pressure);
   }
-  const NoFit why = fitCalibration(means, pressures, fit);
-  if (why != NoFit::none) {
-    printNoFit(s.patches, values, why);
-    return noFit;
+  f.patches = &s.patches;
+  f.source = "patches";
+  f.calibrated = true;
+  Curve& curve = f.curve.curve;
+  if (s.curve == CurveKind::linear) {
+    Fit fit;
+    const NoFit why = fitCalibration(means, pressures, fit);
+    if (why != NoFit::none) {
+      printNoFit(s.patches, f.values, why);
+      return noFit;
+    }
+    printFit(s.patches, f.values, fit);
+    std::string unused;
+    fitCurve(CurveKind::linear, means, pressures, f.background.level, curve, unused);
+  } else {
+    std::string why;
+    if (!fitCurve(s.curve, means, pressures, f.background.level, curve, why)) {
+      std::fputs(why.c_str(), stdout);
+      return noFit;
+    }
   }
-  printFit(s.patches, values, fit);
+  f.check = checkCurve(curve, means, pressures);
+  if (s.curve != CurveKind::linear) printCurveFit(f);
   return ok;
+}
+
+// The curve file, read whole before the image; its channel is checked
+// once the image tells which channel this run reads. `guard` keeps it open
+// for the run, so that no output of the run may replace it.
+Status loadCurve(const Settings& s, frame::FileGuard& guard, SavedCurve& saved) {
+  guard.set(frame::openOrExit(s.useCurve.c_str(), "rb"));
+  std::string text;
+  char block[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, guard.get())) > 0 && text.size() < (1u << 20))
+    text.append(block, n);
+  if (std::ferror(guard.get())) {
+    std::printf("Failure reading file %s\n", s.useCurve.c_str());
+    return readFailure;
+  }
+  std::string why;
+  if (!parseCurveFile(text, saved, why)) {
+    std::printf("Curve file %s is no curve that filmscan -savecurve writes: %s\n",
+                s.useCurve.c_str(), why.c_str());
+    return badCurve;
+  }
+  return ok;
+}
+
+// The background's pressure and threshold under the calibration in force.
+void measureBackground(RunFigures& f) {
+  if (!f.backgroundKnown) return;
+  if (f.calibrated && f.patches == nullptr) f.under = "the curve file's curve";
+  else if (f.calibrated)
+    f.under = f.curve.curve.kind == CurveKind::linear ? "the fitted line" : "the fitted curve";
+  f.backgroundPressure = pressureOf(f, f.background.level);
+  f.thresholdValue = f.background.level - kThresholdSpreads * f.background.spread;
+  f.threshold = pressureOf(f, f.thresholdValue);
 }
 
 // The stages of a run; main adds the check of the inputs and of standard output.
@@ -163,36 +243,104 @@ int run(int argc, char** argv) {
   inGuard.set(frame::openOrExit(argv[1], "rb"));
   const Settings s = readOptions(argc, argv);
   echo(s);
+  RunFigures f;
+  frame::FileGuard curveGuard;
+  if (!s.useCurve.empty()) {
+    const int status = loadCurve(s, curveGuard, f.curve);
+    if (status != ok) return status;
+  }
 
   std::printf("\nReading image ...\n");
   Image image;
   // A read error ends the run here, before anything says the image was read.
   int status = frame::checkInputs(readImage(inGuard.get(), s.input, s.channel, image, s.page));
   if (status != ok) return status;
-  const PixelSize size = pixelSize(image.resolution);
-  printImage(image, s.channel, size);
-  Rect kept;
+  f.input = s.input;
+  f.image = &image;
+  f.size = pixelSize(image.resolution);
+  f.channel = image.colour ? channelName(effectiveChannel(true, s.channel)) : "grey";
+  f.invert = s.invert;
+  printImage(image, s.channel, f.size);
+  Rect& kept = f.kept;
   status = checkRects(s, image, kept);
   if (status != ok) return status;
   if (s.invert) invertValues(image);
+  // Before the fit: the power curve's optical density is taken against it.
+  f.backgroundKnown = findBackground(image, kept, nullptr, f.background);
 
-  Fit fit;
   if (!s.patches.empty()) {
-    status = calibrate(s, image, fit);
+    status = calibrate(s, image, f);
     if (status != ok) return status;
+    f.curve.channel = f.channel;
+    f.curve.background = f.background;
+  } else if (!s.useCurve.empty()) {
+    if (f.curve.channel != f.channel) {
+      std::printf("Curve file %s was fitted on the %s channel, and this run reads %s: give "
+                  "-channel %s, or fit a curve on this channel\n",
+                  s.useCurve.c_str(), f.curve.channel.c_str(), f.channel, f.curve.channel.c_str());
+      return badCurve;
+    }
+    std::printf("\nApplying calibration ...\n");
+    f.calibrated = true;
+    f.source = s.useCurve.c_str();
+    f.check = checkCurve(f.curve.curve, {}, {});
+    printCurveUsed(f);
   }
+  measureBackground(f);
+  printBackground(f);
 
-  if (!s.output.empty()) {
-    std::printf("\nWriting raw ...\n");
-    const std::vector<std::uint8_t> bytes = cropBytes(image, kept);
-    status = writeRaw(s.output, bytes);
-    if (status != ok) return status;
-    printRaw(image, kept, bytes, s.output);
-    printPaste(s.output, kept, size);
-  } else if (size.known) {
-    std::printf("\npixel size : %.6g mm (%s)\n", size.mm, size.source.c_str());
+  f.linearised = f.calibrated && f.curve.curve.kind != CurveKind::linear;
+  if (f.calibrated && !f.linearised) {
+    f.slope = f.curve.curve.coef[0];
+    f.intercept = f.curve.curve.coef[1];
   }
-  if (!s.patches.empty()) printCalibrationPaste(fit, s.output, kept);
+  std::vector<std::uint8_t> bytes;
+  if (!s.output.empty() || f.linearised) {
+    bytes = cropBytes(image, kept);
+    if (f.linearised) {
+      Linearised l = linearise(f.curve.curve, f.check.pLow, f.check.pHigh, bytes);
+      f.slope = l.slope;
+      f.intercept = l.intercept;
+      f.clamped = l.clamped;
+      bytes = std::move(l.bytes);
+    }
+  }
+  std::vector<Output> outputs;
+  if (!s.output.empty()) {
+    f.raw = s.output;
+    f.rawBytes = bytes.size();
+    const auto [low, high] = std::minmax_element(bytes.begin(), bytes.end());
+    f.rawLow = *low;
+    f.rawHigh = *high;
+    outputs.push_back({"-o", s.output, [&](FILE* out) {
+                         return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+                       }});
+  }
+  if (!s.json.empty())
+    outputs.push_back({"-json", s.json, [&](FILE* out) { return writeRunJson(out, f), true; }});
+  if (!s.saveCurve.empty())
+    outputs.push_back({"-savecurve", s.saveCurve, [&](FILE* out) { return writeCurveFile(out, f.curve), true; }});
+
+  if (!s.output.empty()) std::printf("\nWriting raw ...\n");
+  if (!outputs.empty()) {
+    status = writeOutputs(outputs);
+    if (status != ok) return status;
+  }
+  if (!s.output.empty()) {
+    printRaw(image, kept, bytes, s.output);
+    if (f.linearised) printLinearised(f);
+    printPaste(s.output, kept, f.size);
+  } else if (f.size.known) {
+    std::printf("\npixel size : %.6g mm (%s)\n", f.size.mm, f.size.source.c_str());
+  }
+  if (!s.json.empty()) std::printf("figures written to file : %s\n", s.json.c_str());
+  if (!s.saveCurve.empty()) std::printf("curve written to file : %s\n", s.saveCurve.c_str());
+  if (f.calibrated) {
+    Fit paste;
+    paste.slope = f.slope;
+    paste.intercept = f.intercept;
+    printCalibrationPaste(paste, s.output, kept);
+  }
   return ok;
 }
 
