@@ -8,6 +8,7 @@
 #include "deck.h"
 #include "deckfile.h"
 #include "deckparse.h"
+#include "footprint.h"
 
 namespace maps {
 
@@ -63,11 +64,17 @@ Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNum
 
 Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& unit,
                       const char* option, double threshold, Grid& grid, Figures& figures,
-                      int& deckNumber, bool& disc) {
+                      int& deckNumber, bool& disc, FILE* mask, const char* maskPath) {
   Status status = loadGrid(in, path, wanted, grid, deckNumber);
   if (status != ok) return status;
   disc = isDiscDeck(grid);
   printGrid(grid, unit, disc);
+  if (mask != nullptr) {
+    const FootprintRead read = readFootprint(mask, maskPath, grid, deckNumber, path);
+    if (read.status != ok) return read.status;
+    printFootprint(read.footprint, grid, maskPath, unit.length, unit.name);
+    grid = offFilmMarked(grid, read.footprint);
+  }
 
   std::printf("\nComputing figures ...\n");
   const double used = option != nullptr ? threshold : defaultThreshold(disc);
