@@ -8,6 +8,7 @@
 
 #include "calibration.h"
 #include "channel.h"
+#include "footprint.h"
 #include "frame.h"
 #include "image.h"
 #include "raster.h"
@@ -24,13 +25,19 @@ namespace {
       "Converts a scan of pressure film (TIFF, PNG or JPEG) into the 8-bit raw that rawgrid "
       "reads, with its pixel size and, from stains at known pressures, rawgrid's calibration\n",
       "Usage: filmscan [input file (.tif, .png or .jpg)] [OPTIONS]\n",
-      {"  -channel <name>\t\t\t= channel of a colour scan: grey, red, green, blue or luminance "
+      {"  -background <black|white>\t\t= the colour behind the film (the scanner's lid or a sheet): "
+       "the film is all but the region of that colour touching the border; default 'none'\n",
+       "  -channel <name>\t\t\t= channel of a colour scan: grey, red, green, blue or luminance "
        "(Rec. 709 weights); stains are red to magenta, so green often shows the most contrast; "
        "default 'luminance'\n",
        "  -crop <x y w h (int)>\t\t\t= keep the w x h pixels from column x, row y (from the "
        "top-left corner); default 'the whole image'\n",
+       "  -footprint <x y w h (int)>\t\t= a rectangle of film, as -crop counts; repeatable; "
+       "default 'none'\n",
        "  -invert\t\t\t\t= write 255 - v, for scanners or films that store dark as high; "
        "default 'off'\n",
+       "  -mask <file (.raw)>\t\t\t= write the footprint as a raw of the output's size: 255 on "
+       "the film, 0 off it; default 'none'\n",
        "  -o <outfile (.raw)>\t\t\t= output raw file name; default 'the input's name with .raw' "
        "('none' with -patch)\n",
        "  -page <N (int)>\t\t\t= the page of a multi-page TIFF to read, from 1; default '1'\n",
@@ -44,7 +51,8 @@ namespace {
   printUsage();
 }
 
-constexpr const char* kOptions[] = {"-channel", "-crop", "-invert", "-o", "-page", "-patch"};
+constexpr const char* kOptions[] = {"-background", "-channel", "-crop", "-footprint", "-invert",
+                                    "-mask", "-o", "-page", "-patch"};
 
 Rect rectOf(frame::OptionWalk& walk, const char* option) {
   Rect r;
@@ -65,6 +73,7 @@ struct Settings {
   std::string output;  // empty: no raw (a calibration run without -o)
   int page = 1;
   std::vector<Patch> patches;
+  FootprintAsk footprint;
 };
 
 Settings readOptions(int argc, char** argv) {
@@ -95,6 +104,14 @@ Settings readOptions(int argc, char** argv) {
       p.pressure = walk.wholeReal("-patch", "a pressure",
                                   "entered invalid pressure of a patch (a finite number)\n");
       s.patches.push_back(p);
+    } else if (walk.take("-background")) {
+      const char* name = walk.value("-background", "a colour");
+      if (!parseBackdrop(name, s.footprint.backdrop))
+        refuse(std::string("entered unknown background ") + name + " (black or white)\n");
+    } else if (walk.take("-footprint")) {
+      s.footprint.rects.push_back(rectOf(walk, "-footprint"));
+    } else if (walk.take("-mask")) {
+      s.footprint.mask = walk.value("-mask", "a file name");
     } else if (walk.current()[0] == '-') {
       refuse(std::string("unknown option ") + walk.current() + ": the options are listed below\n");
     } else {
@@ -102,6 +119,10 @@ Settings readOptions(int argc, char** argv) {
              ": one image is read at a time, named first\n");
     }
   }
+  if (s.footprint.backdrop != FootprintAsk::none && !s.footprint.rects.empty())
+    refuse("give the film's footprint by -background or by -footprint rectangles, not both\n");
+  if (!s.footprint.mask.empty() && !s.footprint.given())
+    refuse("-mask needs -background or -footprint to tell where the film lies\n");
   if (!outputGiven && s.patches.empty()) s.output = rawNameFor(s.input);
   return s;
 }
@@ -117,6 +138,7 @@ void echo(const Settings& s) {
   if (s.output.empty()) std::printf("output raw : none (calibration only; -o writes one)\n");
   else std::printf("output raw : %s\n", s.output.c_str());
   std::printf("calibration patches : %zu\n", s.patches.size());
+  if (s.footprint.given()) echoFootprint(s.footprint);
 }
 
 Status checkRects(const Settings& s, const Image& image, Rect& kept) {
@@ -173,6 +195,14 @@ int run(int argc, char** argv) {
   Rect kept;
   status = checkRects(s, image, kept);
   if (status != ok) return status;
+  std::vector<std::uint8_t> mask;  // empty: no footprint
+  if (s.footprint.given()) {
+    std::printf("\nFinding the film ...\n");
+    const FilmFootprint footprint = findFootprint(s.footprint, image);
+    if (footprint.status != ok) return footprint.status;
+    mask = maskBytes(footprint, image.width, kept);
+    printFootprint(s.footprint, footprint, mask, size);
+  }
   if (s.invert) invertValues(image);
 
   Fit fit;
@@ -183,13 +213,20 @@ int run(int argc, char** argv) {
 
   if (!s.output.empty()) {
     std::printf("\nWriting raw ...\n");
-    const std::vector<std::uint8_t> bytes = cropBytes(image, kept);
-    status = writeRaw(s.output, bytes);
+    std::vector<std::uint8_t> bytes = cropBytes(image, kept);
+    if (!mask.empty()) whitenOffFilm(bytes, mask);
+    status = writeRawAndMask(s.output, bytes, s.footprint.mask, mask);
     if (status != ok) return status;
     printRaw(image, kept, bytes, s.output);
+    printMaskWritten(s.footprint.mask, mask);
     printPaste(s.output, kept, size);
-  } else if (size.known) {
-    std::printf("\npixel size : %.6g mm (%s)\n", size.mm, size.source.c_str());
+  } else {
+    if (!s.footprint.mask.empty()) {
+      status = writeRawAndMask("", {}, s.footprint.mask, mask);
+      if (status != ok) return status;
+      printMaskWritten(s.footprint.mask, mask);
+    }
+    if (size.known) std::printf("\npixel size : %.6g mm (%s)\n", size.mm, size.source.c_str());
   }
   if (!s.patches.empty()) printCalibrationPaste(fit, s.output, kept);
   return ok;

@@ -45,28 +45,39 @@ Status openFailed(const std::string& path) {
 
 }  // namespace
 
-Status writeRaw(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+Status writeOutputs(const std::vector<Output>& outputs) {
   frame::OutputSet out;
-  out.add("-o", path.c_str());
+  for (const Output& o : outputs) out.add(o.option, o.path.c_str());
   if (!out.open()) {
     const frame::OutputSet::Problem& p = out.problem();
+    if (p.kind == frame::OutputSet::Problem::sameFile) {
+      out.sayProblem();
+      return openFailure;
+    }
     if (p.kind == frame::OutputSet::Problem::folder)
-      std::printf("Output %s is a folder: name a file with -o\n", path.c_str());
+      std::printf("Output %s is a folder: name a file with %s\n", p.path, p.option);
     else if (p.kind == frame::OutputSet::Problem::onInput)
-      std::printf("Output file %s is the same file as the input %s: name another with -o\n",
-                  path.c_str(), p.input.c_str());
+      std::printf("Output file %s is the same file as the input %s: name another with %s\n", p.path,
+                  p.input.c_str(), p.option);
     else
       std::printf("Cannot create a file beside %s: check that its folder exists and is writable\n",
-                  path.c_str());
-    return openFailed(path);
+                  p.path);
+    return openFailed(p.path);
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream("-o")) != bytes.size() ||
-      !out.commit()) {
-    std::printf("Failure writing file %s: check the space left on its disk and run again\n",
-                path.c_str());
+  bool whole = true;
+  for (const Output& o : outputs) whole = o.write(out.stream(o.option)) && whole;
+  if (!whole || !out.commit()) {
+    const char* path = out.problem().path != nullptr ? out.problem().path : outputs.front().path.c_str();
+    std::printf("Failure writing file %s: check the space left on its disk and run again\n", path);
     return writeFailure;
   }
   return ok;
+}
+
+Status writeRaw(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  return writeOutputs({{"-o", path, [&](FILE* f) {
+                          return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+                        }}});
 }
 
 }  // namespace filmscan

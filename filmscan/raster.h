@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,5 +41,17 @@ std::string rawNameFor(const std::string& input);
 // any path. Prints why it failed and returns openFailure or
 // writeFailure.
 Status writeRaw(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// One file of a run: its option, its path and what writes it (false when
+// the bytes did not all go out).
+struct Output {
+  const char* option;
+  std::string path;
+  std::function<bool(FILE*)> write;
+};
+// The files of a run written as one frame::OutputSet, all or none: writeRaw
+// for several outputs, which also refuses two that name one file with the
+// set's own line.
+Status writeOutputs(const std::vector<Output>& outputs);
 
 }  // namespace filmscan
