@@ -52,14 +52,17 @@ Grid offFilmMarked(const Grid& grid, const Footprint& footprint) {
   return masked;
 }
 
+double filmArea(const Footprint& footprint, const Grid& grid, double unitLength) {
+  return static_cast<double>(footprint.onFilm) * grid.dx * unitLength * grid.dy * unitLength;
+}
+
 void printFootprint(const Footprint& footprint, const Grid& grid, const char* maskPath,
                     double unitLength, const char* unitName) {
   const std::size_t nodes = footprint.film.size();
-  const double cell = grid.dx * unitLength * grid.dy * unitLength;
   std::printf("film footprint : %s, %zu of %zu nodes on the film (%.6g %s^2), %zu off it: not "
               "measured\n",
-              maskPath, footprint.onFilm, nodes, static_cast<double>(footprint.onFilm) * cell,
-              unitName, nodes - footprint.onFilm);
+              maskPath, footprint.onFilm, nodes, filmArea(footprint, grid, unitLength), unitName,
+              nodes - footprint.onFilm);
 }
 
 }  // namespace maps

@@ -29,6 +29,18 @@ struct Footprint {
   }
 };
 
+// A node's cell on the film: dx by dy, in the lengths of `unitLength`,
+// times the nodes on the film.
+double filmArea(const Footprint& footprint, const Grid& grid, double unitLength);
+
+// A mask to lay on a deck as it is loaded (loadAndMeasure): its stream and
+// name in, the footprint laid on the deck's grid out.
+struct FilmMask {
+  FILE* in = nullptr;
+  const char* path = nullptr;
+  Footprint footprint;
+};
+
 struct FootprintRead {
   Status status = ok;
   Footprint footprint;

@@ -8,7 +8,6 @@
 #include "deck.h"
 #include "deckfile.h"
 #include "deckparse.h"
-#include "footprint.h"
 
 namespace maps {
 
@@ -64,16 +63,17 @@ Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNum
 
 Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& unit,
                       const char* option, double threshold, Grid& grid, Figures& figures,
-                      int& deckNumber, bool& disc, FILE* mask, const char* maskPath) {
+                      int& deckNumber, bool& disc, FilmMask* mask) {
   Status status = loadGrid(in, path, wanted, grid, deckNumber);
   if (status != ok) return status;
   disc = isDiscDeck(grid);
   printGrid(grid, unit, disc);
   if (mask != nullptr) {
-    const FootprintRead read = readFootprint(mask, maskPath, grid, deckNumber, path);
+    FootprintRead read = readFootprint(mask->in, mask->path, grid, deckNumber, path);
     if (read.status != ok) return read.status;
-    printFootprint(read.footprint, grid, maskPath, unit.length, unit.name);
-    grid = offFilmMarked(grid, read.footprint);
+    mask->footprint = std::move(read.footprint);
+    printFootprint(mask->footprint, grid, mask->path, unit.length, unit.name);
+    grid = offFilmMarked(grid, mask->footprint);
   }
 
   std::printf("\nComputing figures ...\n");

@@ -27,10 +27,19 @@ namespace {
 // One deck through reading, grid building and its figures.
 Status loadMap(FILE* in, FILE* mask, const char* path, int wanted, const Settings& s, Grid& grid,
                MapFigures& m) {
+  FilmMask film;
+  film.in = mask;
+  film.path = s.mask;
   const Status status =
       loadAndMeasure(in, path, wanted, s.unit, s.thresholdGiven ? "-threshold" : nullptr,
-                     s.threshold, grid, m.figures, m.deck, m.disc, mask, s.mask);
+                     s.threshold, grid, m.figures, m.deck, m.disc, mask != nullptr ? &film : nullptr);
   if (status != ok) return status;
+  if (mask != nullptr) {
+    m.maskPath = s.mask;
+    m.onFilm = static_cast<int>(film.footprint.onFilm);
+    m.offFilm = static_cast<int>(film.footprint.film.size() - film.footprint.onFilm);
+    m.filmArea = filmArea(film.footprint, grid, s.unit.length);
+  }
   m.path = path;
   m.geometry = geometryOf(grid);
   if (s.radius > 0.0) {

@@ -85,7 +85,7 @@ TEST_F(PressmapMask, FiguresCountOnlyTheFilm) {
         sum += p;
       }
     }
-  const RunResult r = pressmap({"-mask", "film.mask.raw", "-csv", "nodes.csv"});
+  const RunResult r = pressmap({"-mask", "film.mask.raw", "-csv", "nodes.csv", "-json", "f.json"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r, "film footprint (mask) : film.mask.raw\n")) << r.out;
   EXPECT_TRUE(has(r, "film footprint : film.mask.raw, " + std::to_string(onFilm) + " of 35 nodes "
@@ -100,6 +100,13 @@ TEST_F(PressmapMask, FiguresCountOnlyTheFilm) {
                      std::to_string(contact) + " nodes of 1 x 1 units)\n"))
       << r.out;
   EXPECT_TRUE(has(r, "mean contact pressure : " + g6(sum / contact) + "\n")) << r.out;
+
+  EXPECT_NE(dir.read("f.json").find("\"film footprint\": {\n    \"mask\": \"film.mask.raw\",\n"
+                                    "    \"nodes on the film\": " + std::to_string(onFilm) +
+                                    ",\n    \"nodes off the film\": " + std::to_string(35 - onFilm) +
+                                    ",\n    \"area\": " + std::to_string(onFilm) + "\n  },\n"),
+            std::string::npos)
+      << dir.read("f.json");
 
   // Each node's mark: outside exactly where the mask has no film.
   std::istringstream csv(dir.read("nodes.csv"));
@@ -116,6 +123,17 @@ TEST_F(PressmapMask, FiguresCountOnlyTheFilm) {
     ++rows;
   }
   EXPECT_EQ(rows, kW * kH);
+}
+
+// With -diff the mask applies to both decks: only the film is compared.
+TEST_F(PressmapMask, DifferenceComparesOnlyTheFilm) {
+  int onFilm = 0;
+  for (int j = 0; j < kH; ++j)
+    for (int i = 0; i < kW; ++i) onFilm += filmAt(i, j);
+  const RunResult r = pressmap({"-mask", "film.mask.raw", "-diff", "film.k"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r, "compared : " + std::to_string(onFilm) + " nodes with a pressure in both decks\n"))
+      << r.out;
 }
 
 TEST_F(PressmapMask, WithoutTheMaskThePeakOffTheFilmCounts) {
