@@ -13,6 +13,7 @@
 
 #include "fixtures.h"
 #include "run.h"
+#include "test_jpeg.h"
 
 namespace {
 
@@ -151,6 +152,49 @@ INSTANTIATE_TEST_SUITE_P(
                      60, 10, 90, 100}),
     [](const ::testing::TestParamInfo<BackdropCase>& p) { return p.param.name; });
 
+// A phone's or scanner's JPEG, stored turned (EXIF orientation 6: shown
+// turned 90 degrees clockwise): the mask is in the picture as a viewer
+// shows it, its notch at the top, and JPEG's ringing at the cut's edge
+// does not move it.
+TEST(FilmscanFootprint, TurnedJpegOnBlack) {
+  constexpr int w = 150, h = 100;  // as shown
+  const Cut cut{60.0, 45.0, 40.0, 50.0};
+  testimages::Pixels stored;
+  stored.width = h;
+  stored.height = w;
+  stored.samples = 3;
+  stored.v.resize(static_cast<std::size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool film = cut.film(x + 0.5, y + 0.5);
+      const bool stain = std::hypot(x - 70.0, y - 50.0) < 12.0;
+      const std::uint32_t rgb[3] = {film ? 240u : 18u, film ? (stain ? 150u : 233u) : 18u,
+                                    film ? (stain ? 200u : 238u) : 18u};
+      // Shown (x, y) is stored (y, w - 1 - x).
+      const std::size_t at = (static_cast<std::size_t>(w - 1 - x) * h + static_cast<std::size_t>(y)) * 3;
+      for (int k = 0; k < 3; ++k) stored.v[at + static_cast<std::size_t>(k)] = rgb[k];
+    }
+  testjpeg::Layout layout;
+  layout.orientation = 6;
+  TempDir dir;
+  dir.write("scan.jpg", testjpeg::write(stored, layout));
+  const RunResult r = testsupport::run(
+      FILMSCAN_EXE, {"scan.jpg", "-background", "black", "-mask", "m.raw", "-o", "f.raw"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string mask = dir.read("m.raw");
+  ASSERT_EQ(mask.size(), static_cast<std::size_t>(w * h));
+  const double truth = areaOf(cut, 0, 0, w, h);
+  EXPECT_NEAR(static_cast<double>(filmPixels(mask)), truth, 0.01 * truth) << r.out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double area = areaOf(cut, x, y, 1, 1);
+      if (area == 1.0 || area == 0.0) {
+        EXPECT_EQ(mask[static_cast<std::size_t>(y * w + x)], area == 1.0 ? '\xff' : '\0')
+            << x << " " << y;
+      }
+    }
+}
+
 // The partial film through rawgrid and pressmap -mask: the figures count
 // only the film's pixels, as the test reads them from the raw and the mask.
 TEST(FilmscanFootprint, PartialFilmThroughRawgridAndPressmap) {
@@ -224,6 +268,23 @@ TEST(FilmscanFootprint, RectanglesGivenByHand) {
   EXPECT_TRUE(has(r, "footprint : x 10, y 20, 30 x 40 pixels\nfootprint : x 30, y 50, 50 x 5 pixels\n"))
       << r.out;
   EXPECT_TRUE(has(r, "film : 1400 of 10000 pixels of the part kept (14 %), 87.5 mm^2\n")) << r.out;
+}
+
+// A calibration run without -o: the mask is written alone.
+TEST(FilmscanFootprint, MaskOfACalibrationRun) {
+  TempDir dir;
+  writeDisc(dir);
+  ASSERT_EQ(genFilm(dir, kWhole, "black").status, 0);
+  const RunResult r = testsupport::run(
+      FILMSCAN_EXE,
+      {"film.tif", "-patch", "70", "50", "8", "8", "1.5", "-patch", "40", "40", "4", "4", "0.3",
+       "-footprint", "0", "0", "16", "10", "-mask", "m.raw"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.read("m.raw").size(), 19200u);
+  EXPECT_TRUE(has(r, "mask written to file : m.raw (19200 bytes, 255 on the film, 0 off it)\n"))
+      << r.out;
+  EXPECT_FALSE(dir.exists("film.raw"));
 }
 
 // What cannot be told, or is asked wrongly: a clear line, the status, and

@@ -125,6 +125,17 @@ TEST_F(PressmapMask, FiguresCountOnlyTheFilm) {
   EXPECT_EQ(rows, kW * kH);
 }
 
+// A mask an image editor softened: 128 and above is film, below it none.
+TEST_F(PressmapMask, SoftEdgeSplitsHalfway) {
+  ASSERT_EQ(pressmap({"-mask", "film.mask.raw", "-csv", "hard.csv"}).status, 0);
+  std::string soft = film().mask;
+  for (char& b : soft) b = static_cast<char>(b == '\0' ? 127 : 128);
+  dir.write("soft.raw", soft);
+  const RunResult r = pressmap({"-mask", "soft.raw", "-csv", "soft.csv"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.read("soft.csv"), dir.read("hard.csv"));
+}
+
 // With -diff the mask applies to both decks: only the film is compared.
 TEST_F(PressmapMask, DifferenceComparesOnlyTheFilm) {
   int onFilm = 0;
