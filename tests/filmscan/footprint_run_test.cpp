@@ -20,7 +20,9 @@ namespace {
 using testsupport::RunResult;
 using testsupport::TempDir;
 
-bool has(const RunResult& r, const std::string& text) { return r.out.find(text) != std::string::npos; }
+bool has(const RunResult& r, const std::string& text) {
+  return r.out.find(text) != std::string::npos;
+}
 
 constexpr int kW = 160, kH = 120;
 constexpr double kPixel = 0.25;  // mm
@@ -72,6 +74,10 @@ RunResult genFilm(const TempDir& dir, const Cut& c, const std::string& backdrop,
       dir.path());
 }
 
+RunResult filmscan(const std::vector<std::string>& args, const std::string& folder) {
+  return testsupport::run(FILMSCAN_EXE, args, folder);
+}
+
 std::size_t filmPixels(const std::string& mask) {
   std::size_t on = 0;
   for (char b : mask) on += b == '\xff';
@@ -83,7 +89,7 @@ struct BackdropCase {
   std::string backdrop;
   Cut cut;
   std::vector<std::string> options;  // -channel, -crop
-  int x0, y0, w, h;                   // the part kept
+  int x0, y0, w, h;                  // the part kept
 };
 
 void PrintTo(const BackdropCase& c, std::ostream* os) { *os << c.name; }
@@ -99,7 +105,7 @@ TEST_P(FilmscanBackdrop, MaskCoversTheFilmWithinOnePercent) {
   std::vector<std::string> args{"film.tif", "-background", c.backdrop, "-mask", "film.mask.raw",
                                 "-o", "film.raw"};
   args.insert(args.end(), c.options.begin(), c.options.end());
-  const RunResult r = testsupport::run(FILMSCAN_EXE, args, dir.path());
+  const RunResult r = filmscan(args, dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
 
   const std::string mask = dir.read("film.mask.raw"), raw = dir.read("film.raw");
@@ -126,12 +132,13 @@ TEST_P(FilmscanBackdrop, MaskCoversTheFilmWithinOnePercent) {
       }
     }
   char line[160];
-  std::snprintf(line, sizeof line, "film : %zu of %zu pixels of the part kept (%.3g %%), %.6g mm^2\n",
-                on, mask.size(), 100.0 * static_cast<double>(on) / static_cast<double>(mask.size()),
+  std::snprintf(line, sizeof line,
+                "film : %zu of %zu pixels of the part kept (%.3g %%), %.6g mm^2\n", on, mask.size(),
+                100.0 * static_cast<double>(on) / static_cast<double>(mask.size()),
                 static_cast<double>(on) * kPixel * kPixel);
   EXPECT_TRUE(has(r, line)) << r.out;
   EXPECT_TRUE(has(r, "mask written to file : film.mask.raw (" + std::to_string(mask.size()) +
-                     " bytes, 255 on the film, 0 off it)\n"))
+                         " bytes, 255 on the film, 0 off it)\n"))
       << r.out;
 }
 
@@ -146,17 +153,34 @@ INSTANTIATE_TEST_SUITE_P(
         BackdropCase{"NotchedDiscOnBlack", "black", kWhole, {}, 0, 0, kW, kH},
         BackdropCase{"NotchedDiscOnWhite", "white", kWhole, {}, 0, 0, kW, kH},
         BackdropCase{"PartialFilmOnBlack", "black", kPartial, {}, 0, 0, kW, kH},
-        BackdropCase{"PartialFilmOnWhiteInGreen", "white", kPartial, {"-channel", "green"}, 0, 0,
-                     kW, kH},
-        BackdropCase{"CropOfAPartialFilmOnBlack", "black", kPartial, {"-crop", "60", "10", "90", "100"},
-                     60, 10, 90, 100}),
+        BackdropCase{
+            "PartialFilmOnWhiteInGreen", "white", kPartial, {"-channel", "green"}, 0, 0, kW, kH},
+        BackdropCase{"CropOfAPartialFilmOnBlack",
+                     "black",
+                     kPartial,
+                     {"-crop", "60", "10", "90", "100"},
+                     60,
+                     10,
+                     90,
+                     100}),
     [](const ::testing::TestParamInfo<BackdropCase>& p) { return p.param.name; });
+
+// The tests below scan a film exposed to the disc deck.
+class FilmscanFootprint : public ::testing::Test {
+ protected:
+  void SetUp() override { writeDisc(dir); }
+  void lay(const Cut& c, const std::string& backdrop, const std::string& out = "film.tif") const {
+    const RunResult g = genFilm(dir, c, backdrop, out);
+    ASSERT_EQ(g.status, 0) << g.out;
+  }
+  TempDir dir;
+};
 
 // A phone's or scanner's JPEG, stored turned (EXIF orientation 6: shown
 // turned 90 degrees clockwise): the mask is in the picture as a viewer
 // shows it, its notch at the top, and JPEG's ringing at the cut's edge
 // does not move it.
-TEST(FilmscanFootprint, TurnedJpegOnBlack) {
+TEST_F(FilmscanFootprint, TurnedJpegOnBlack) {
   constexpr int w = 150, h = 100;  // as shown
   const Cut cut{60.0, 45.0, 40.0, 50.0};
   testimages::Pixels stored;
@@ -171,15 +195,15 @@ TEST(FilmscanFootprint, TurnedJpegOnBlack) {
       const std::uint32_t rgb[3] = {film ? 240u : 18u, film ? (stain ? 150u : 233u) : 18u,
                                     film ? (stain ? 200u : 238u) : 18u};
       // Shown (x, y) is stored (y, w - 1 - x).
-      const std::size_t at = (static_cast<std::size_t>(w - 1 - x) * h + static_cast<std::size_t>(y)) * 3;
+      const std::size_t at =
+          (static_cast<std::size_t>(w - 1 - x) * h + static_cast<std::size_t>(y)) * 3;
       for (int k = 0; k < 3; ++k) stored.v[at + static_cast<std::size_t>(k)] = rgb[k];
     }
   testjpeg::Layout layout;
   layout.orientation = 6;
-  TempDir dir;
   dir.write("scan.jpg", testjpeg::write(stored, layout));
-  const RunResult r = testsupport::run(
-      FILMSCAN_EXE, {"scan.jpg", "-background", "black", "-mask", "m.raw", "-o", "f.raw"}, dir.path());
+  const RunResult r =
+      filmscan({"scan.jpg", "-background", "black", "-mask", "m.raw", "-o", "f.raw"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string mask = dir.read("m.raw");
   ASSERT_EQ(mask.size(), static_cast<std::size_t>(w * h));
@@ -197,21 +221,19 @@ TEST(FilmscanFootprint, TurnedJpegOnBlack) {
 
 // The partial film through rawgrid and pressmap -mask: the figures count
 // only the film's pixels, as the test reads them from the raw and the mask.
-TEST(FilmscanFootprint, PartialFilmThroughRawgridAndPressmap) {
-  TempDir dir;
-  writeDisc(dir);
-  ASSERT_EQ(genFilm(dir, kPartial, "black").status, 0);
-  ASSERT_EQ(testsupport::run(FILMSCAN_EXE,
-                             {"film.tif", "-background", "black", "-channel", "green", "-mask",
-                              "film.mask.raw", "-o", "film.raw"},
-                             dir.path())
+TEST_F(FilmscanFootprint, PartialFilmThroughRawgridAndPressmap) {
+  lay(kPartial, "black");
+  ASSERT_EQ(filmscan({"film.tif", "-background", "black", "-channel", "green", "-mask",
+                      "film.mask.raw", "-o", "film.raw"},
+                     dir.path())
                 .status,
             0);
-  const RunResult g = testsupport::run(RAWGRID_EXE, {"film.raw", "-res", "160", "120", "-o", "film.k"},
-                                       dir.path());
+  const RunResult g =
+      testsupport::run(RAWGRID_EXE, {"film.raw", "-res", "160", "120", "-o", "film.k"}, dir.path());
   ASSERT_EQ(g.status, 0) << g.out;
   const RunResult r = testsupport::run(
-      PRESSMAP_EXE, {"film.k", "-mask", "film.mask.raw", "-pixel", "0.25", "mm", "-threshold", "0.5"},
+      PRESSMAP_EXE,
+      {"film.k", "-mask", "film.mask.raw", "-pixel", "0.25", "mm", "-threshold", "0.5"},
       dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string raw = dir.read("film.raw"), mask = dir.read("film.mask.raw");
@@ -226,10 +248,11 @@ TEST(FilmscanFootprint, PartialFilmThroughRawgridAndPressmap) {
   }
   ASSERT_GT(contact, 0u);
   char line[200];
-  std::snprintf(line, sizeof line,
-                "film footprint : film.mask.raw, %zu of 19200 nodes on the film (%.6g mm^2), %zu off "
-                "it: not measured\n",
-                on, static_cast<double>(on) * 0.0625, 19200 - on);
+  std::snprintf(
+      line, sizeof line,
+      "film footprint : film.mask.raw, %zu of 19200 nodes on the film (%.6g mm^2), %zu off "
+      "it: not measured\n",
+      on, static_cast<double>(on) * 0.0625, 19200 - on);
   EXPECT_TRUE(has(r, line)) << r.out;
   std::snprintf(line, sizeof line, "contact area : %.6g mm^2 (%zu nodes of 0.25 x 0.25 mm)\n",
                 static_cast<double>(contact) * 0.0625, contact);
@@ -239,12 +262,9 @@ TEST(FilmscanFootprint, PartialFilmThroughRawgridAndPressmap) {
 }
 
 // -footprint rectangles: their union is the film, the raw white around it.
-TEST(FilmscanFootprint, RectanglesGivenByHand) {
-  TempDir dir;
-  writeDisc(dir);
-  ASSERT_EQ(genFilm(dir, kWhole, "black").status, 0);
-  const RunResult r = testsupport::run(
-      FILMSCAN_EXE,
+TEST_F(FilmscanFootprint, RectanglesGivenByHand) {
+  lay(kWhole, "black");
+  const RunResult r = filmscan(
       {"film.tif", "-footprint", "10", "20", "30", "40", "-footprint", "30", "50", "50", "5",
        "-crop", "5", "5", "100", "100", "-mask", "m.raw", "-o", "f.raw"},
       dir.path());
@@ -265,18 +285,16 @@ TEST(FilmscanFootprint, RectanglesGivenByHand) {
     }
   // 30 x 40 and 50 x 5 overlapping in 10 x 5.
   EXPECT_EQ(on, 1200u + 250u - 50u);
-  EXPECT_TRUE(has(r, "footprint : x 10, y 20, 30 x 40 pixels\nfootprint : x 30, y 50, 50 x 5 pixels\n"))
+  EXPECT_TRUE(
+      has(r, "footprint : x 10, y 20, 30 x 40 pixels\nfootprint : x 30, y 50, 50 x 5 pixels\n"))
       << r.out;
   EXPECT_TRUE(has(r, "film : 1400 of 10000 pixels of the part kept (14 %), 87.5 mm^2\n")) << r.out;
 }
 
 // A calibration run without -o: the mask is written alone.
-TEST(FilmscanFootprint, MaskOfACalibrationRun) {
-  TempDir dir;
-  writeDisc(dir);
-  ASSERT_EQ(genFilm(dir, kWhole, "black").status, 0);
-  const RunResult r = testsupport::run(
-      FILMSCAN_EXE,
+TEST_F(FilmscanFootprint, MaskOfACalibrationRun) {
+  lay(kWhole, "black");
+  const RunResult r = filmscan(
       {"film.tif", "-patch", "70", "50", "8", "8", "1.5", "-patch", "40", "40", "4", "4", "0.3",
        "-footprint", "0", "0", "16", "10", "-mask", "m.raw"},
       dir.path());
@@ -289,16 +307,14 @@ TEST(FilmscanFootprint, MaskOfACalibrationRun) {
 
 // What cannot be told, or is asked wrongly: a clear line, the status, and
 // neither the raw nor the mask written.
-TEST(FilmscanFootprint, BadInputWritesNeitherFile) {
-  TempDir dir;
-  writeDisc(dir);
-  ASSERT_EQ(genFilm(dir, kWhole, "black", "lid.tif").status, 0);
+TEST_F(FilmscanFootprint, BadInputWritesNeitherFile) {
+  lay(kWhole, "black", "lid.tif");
   // A film over the whole scan: its border is unstained film.
-  ASSERT_EQ(testsupport::run(GEN_FILM_EXE, {"disc.k", "full.tif", "-res", "160", "120", "-pixel",
-                                            "0.25"},
-                             dir.path())
-                .status,
-            0);
+  ASSERT_EQ(
+      testsupport::run(GEN_FILM_EXE, {"disc.k", "full.tif", "-res", "160", "120", "-pixel", "0.25"},
+                       dir.path())
+          .status,
+      0);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -306,32 +322,48 @@ TEST(FilmscanFootprint, BadInputWritesNeitherFile) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"BlackAskedOfAWholeFilm", {"full.tif", "-background", "black"}, -7,
+      {"BlackAskedOfAWholeFilm",
+       {"full.tif", "-background", "black"},
+       -7,
        "-background black: only 0 of the 556 pixels on the image's border are dark (below 128): "
        "the film covers the border or the background is not black; give -footprint rectangles "
        "instead\n"},
-      {"WhiteAskedOfABlackLid", {"lid.tif", "-background", "white"}, -7,
+      {"WhiteAskedOfABlackLid",
+       {"lid.tif", "-background", "white"},
+       -7,
        "-background white: only 0 of the 556 pixels on the image's border are bright (128 or "
        "above)"},
-      {"FootprintOutside", {"lid.tif", "-footprint", "150", "0", "11", "5"}, -5,
+      {"FootprintOutside",
+       {"lid.tif", "-footprint", "150", "0", "11", "5"},
+       -5,
        "Footprint 1 at x 150, y 0, 11 x 5 pixels reaches outside the 160 x 120 image: give a "
        "rectangle inside it\n"},
-      {"FootprintNegative", {"lid.tif", "-footprint", "0", "0", "4", "4", "-footprint", "-1", "0", "4", "4"}, -5,
+      {"FootprintNegative",
+       {"lid.tif", "-footprint", "0", "0", "4", "4", "-footprint", "-1", "0", "4", "4"},
+       -5,
        "Footprint 2 at x -1, y 0, 4 x 4 pixels reaches outside"},
-      {"MaskWithoutFootprint", {"lid.tif"}, -1,
+      {"MaskWithoutFootprint",
+       {"lid.tif"},
+       -1,
        "-mask needs -background or -footprint to tell where the film lies\n"},
-      {"BothWays", {"lid.tif", "-background", "black", "-footprint", "0", "0", "4", "4"}, -1,
+      {"BothWays",
+       {"lid.tif", "-background", "black", "-footprint", "0", "0", "4", "4"},
+       -1,
        "give the film's footprint by -background or by -footprint rectangles, not both\n"},
-      {"UnknownColour", {"lid.tif", "-background", "grey"}, -1,
+      {"UnknownColour",
+       {"lid.tif", "-background", "grey"},
+       -1,
        "entered unknown background grey (black or white)\n"},
-      {"MaskOntoTheRaw", {"lid.tif", "-background", "black", "-o", "m.raw"}, -13,
+      {"MaskOntoTheRaw",
+       {"lid.tif", "-background", "black", "-o", "m.raw"},
+       -13,
        "Options -o and -mask name the same file m.raw"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-mask", "m.raw"});
     if (c.name != std::string("MaskOntoTheRaw")) args.insert(args.end(), {"-o", "f.raw"});
-    const RunResult r = testsupport::run(FILMSCAN_EXE, args, dir.path());
+    const RunResult r = filmscan(args, dir.path());
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
     EXPECT_TRUE(has(r, c.line)) << c.name << "\n" << r.out;
     EXPECT_FALSE(dir.exists("m.raw")) << c.name;
@@ -341,29 +373,26 @@ TEST(FilmscanFootprint, BadInputWritesNeitherFile) {
 
 // The raw and the mask change together: a mask that cannot be written
 // leaves the earlier raw as it was.
-TEST(FilmscanFootprint, RawAndMaskChangeTogether) {
-  TempDir dir;
-  writeDisc(dir);
-  ASSERT_EQ(genFilm(dir, kWhole, "black").status, 0);
+TEST_F(FilmscanFootprint, RawAndMaskChangeTogether) {
+  lay(kWhole, "black");
   dir.write("f.raw", "earlier");
   std::filesystem::create_directory(dir.file("m.raw"));
-  const RunResult r = testsupport::run(
-      FILMSCAN_EXE, {"film.tif", "-background", "black", "-mask", "m.raw", "-o", "f.raw"}, dir.path());
+  const RunResult r =
+      filmscan({"film.tif", "-background", "black", "-mask", "m.raw", "-o", "f.raw"}, dir.path());
   EXPECT_EQ(r.status, -13) << r.out;
   EXPECT_TRUE(has(r, "Output m.raw is a folder: name a file with -mask\n")) << r.out;
   EXPECT_EQ(dir.read("f.raw"), "earlier");
 }
 
 // A uniform scan: a border of the colour, but nothing to tell from it.
-TEST(FilmscanFootprint, NothingButBackground) {
-  TempDir dir;
-  writeDisc(dir);
-  ASSERT_EQ(genFilm(dir, Cut{0.0, 0.0, 0.0, 0.0}, "black").status, 0);
-  const RunResult r = testsupport::run(
-      FILMSCAN_EXE, {"film.tif", "-background", "black", "-mask", "m.raw", "-o", "f.raw"}, dir.path());
+TEST_F(FilmscanFootprint, NothingButBackground) {
+  lay(Cut{0.0, 0.0, 0.0, 0.0}, "black");
+  const RunResult r =
+      filmscan({"film.tif", "-background", "black", "-mask", "m.raw", "-o", "f.raw"}, dir.path());
   EXPECT_EQ(r.status, -7) << r.out;
-  EXPECT_TRUE(has(r, "-background black: no pixel differs from the background's level 18 by more "
-                     "than 8, so there is no film to tell from it\n"))
+  EXPECT_TRUE(has(r,
+                  "-background black: no pixel differs from the background's level 18 by more "
+                  "than 8, so there is no film to tell from it\n"))
       << r.out;
   EXPECT_FALSE(dir.exists("m.raw"));
   EXPECT_FALSE(dir.exists("f.raw"));
