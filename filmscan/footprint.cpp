@@ -98,11 +98,13 @@ std::vector<std::uint8_t> filmOf(const Image& image, bool black, double cut,
     return black ? image.value[at] < cut : image.value[at] > cut;
   };
   std::vector<std::uint8_t> film(image.value.size(), 1);
-  std::vector<std::size_t> open;
+  // Pixels still to spread from; kMaxPixels keeps their index in 32 bits,
+  // which halves the stack of a large background.
+  std::vector<std::uint32_t> open;
   for (std::size_t at : border)
     if (film[at] && isBackground(at)) {
       film[at] = 0;
-      open.push_back(at);
+      open.push_back(static_cast<std::uint32_t>(at));
     }
   const std::size_t w = static_cast<std::size_t>(image.width);
   const std::size_t n = film.size();
@@ -115,7 +117,7 @@ std::vector<std::uint8_t> filmOf(const Image& image, bool black, double cut,
     for (std::size_t to : next)
       if (to < n && film[to] && isBackground(to)) {
         film[to] = 0;
-        open.push_back(to);
+        open.push_back(static_cast<std::uint32_t>(to));
       }
   }
   return film;
