@@ -13,6 +13,7 @@
 
 #include "fixtures.h"
 #include "run.h"
+#include "test_images.h"
 #include "test_jpeg.h"
 
 namespace {
@@ -217,6 +218,44 @@ TEST_F(FilmscanFootprint, TurnedJpegOnBlack) {
             << x << " " << y;
       }
     }
+}
+
+// A grey film drawn by hand on a black lid: a rectangle with a hole cut in
+// it (film: not joined to the border) and a stain as dark as the lid that
+// reaches the film's left edge (joined to the border: background). With
+// -invert the mask is the same, found from the values as read, and the
+// raw is 255 off the film.
+TEST_F(FilmscanFootprint, HoleIsFilmAndADarkStainAtTheEdgeIsNot) {
+  constexpr int w = 60, h = 40;
+  const auto hole = [](int x, int y) { return std::hypot(x - 34.5, y - 20.5) < 5.0; };
+  const auto stain = [](int x, int y) { return x >= 10 && x < 16 && y >= 14 && y < 20; };
+  const auto rectangle = [](int x, int y) { return x >= 10 && x < 50 && y >= 8 && y < 32; };
+  testimages::Pixels p;
+  p.width = w;
+  p.height = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      p.v.push_back(!rectangle(x, y) || hole(x, y) ? 20u : stain(x, y) ? 15u : 232u);
+  ASSERT_TRUE(testimages::write(dir.file("grey.tif"), p, testimages::Layout{}));
+  for (bool invert : {false, true}) {
+    std::vector<std::string> args{"grey.tif", "-background", "black", "-mask", "m.raw", "-o", "f.raw"};
+    if (invert) args.push_back("-invert");
+    const RunResult r = filmscan(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string mask = dir.read("m.raw"), raw = dir.read("f.raw");
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y * w + x);
+        const bool film = rectangle(x, y) && !stain(x, y);
+        EXPECT_EQ(mask[at], film ? '\xff' : '\0') << x << " " << y << (invert ? " inverted" : "");
+        if (!film) {
+          EXPECT_EQ(raw[at], '\xff') << x << " " << y;
+        } else {
+          const int v = p.v[at] == 232u ? 232 : 20;
+          EXPECT_EQ(static_cast<unsigned char>(raw[at]), invert ? 255 - v : v) << x << " " << y;
+        }
+      }
+  }
 }
 
 // The partial film through rawgrid and pressmap -mask: the figures count
