@@ -53,11 +53,12 @@ Status levelsOf(const Image& image, FootprintAsk::Backdrop backdrop,
     const int v = image.value[at];
     if (black ? v < 128 : v >= 128) side.push_back(v);
   }
-  // A film that the scan's edge cuts covers part of the border; most of it
-  // must still show the background.
-  if (side.size() * 4 < border.size()) {
+  // A film that the scan's edge cuts covers part of the border; at least
+  // half of it must still show the background, or a film touching the
+  // border could pass for a background of the other colour.
+  if (side.size() * 2 < border.size()) {
     std::printf("-background %s: only %zu of the %zu pixels on the image's border are %s (%s): "
-                "the film covers the border or the background is not %s; give -footprint "
+                "the film covers most of the border or the background is not %s; give -footprint "
                 "rectangles instead\n",
                 nameOf(backdrop), side.size(), border.size(), black ? "dark" : "bright",
                 black ? "below 128" : "128 or above", nameOf(backdrop));

@@ -50,7 +50,7 @@ struct FilmFootprint {
 // background's side of the cut (below it for black, above it for white)
 // joined to a border pixel on that side through its four neighbours; all
 // else, holes in the film included, is film. It is refused, with one line
-// and noFilm, when fewer than a quarter of the border pixels lie in the
+// and noFilm, when fewer than half of the border pixels lie in the
 // colour's half of the range (below 128 for black, 128 and above for
 // white), or when no value lies far enough from the background's to be
 // film. -footprint: the union of the rectangles, each inside the image (or

@@ -354,6 +354,19 @@ TEST_F(FilmscanFootprint, BadInputWritesNeitherFile) {
                        dir.path())
           .status,
       0);
+  // A disc reaching past the scan on every side: the lid shows towards the
+  // corners, on fewer than half of the border's pixels (more than a
+  // quarter, so that a laxer rule would take the film for the lid).
+  const Cut most{80.0, 60.0, 85.0, 0.0};
+  lay(most, "black", "most.tif");
+  int lidOnBorder = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if ((x == 0 || y == 0 || x == kW - 1 || y == kH - 1) && !most.film(x + 0.5, y + 0.5))
+        ++lidOnBorder;
+  ASSERT_GT(lidOnBorder, 0);
+  ASSERT_LT(lidOnBorder * 2, 556);
+  ASSERT_GT(lidOnBorder * 4, 556);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -365,8 +378,14 @@ TEST_F(FilmscanFootprint, BadInputWritesNeitherFile) {
        {"full.tif", "-background", "black"},
        -7,
        "-background black: only 0 of the 556 pixels on the image's border are dark (below 128): "
-       "the film covers the border or the background is not black; give -footprint rectangles "
+       "the film covers most of the border or the background is not black; give -footprint "
+       "rectangles "
        "instead\n"},
+      {"FilmOverMostOfTheBorder",
+       {"most.tif", "-background", "black"},
+       -7,
+       "-background black: only " + std::to_string(lidOnBorder) +
+           " of the 556 pixels on the image's border are dark (below 128)"},
       {"WhiteAskedOfABlackLid",
        {"lid.tif", "-background", "white"},
        -7,
