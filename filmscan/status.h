@@ -12,7 +12,7 @@ enum Status : int {
   imageTooLarge = -4,    // beyond the size limits, or not enough memory for it
   outsideImage = -5,     // a crop or a patch reaches outside the image, or a page beyond the file's
   noFit = -6,            // the calibration patches cannot be fitted
-  noFilm = -7,           // -background finds no border of its colour, or no film on it
+  noFilm = -8,           // -background finds no border of its colour, or no film on it
   openFailure = -13,     // a file cannot be opened or created
   writeFailure = -15,    // the raw did not reach its file
   readFailure = -16,     // a read error on the image (frame::kReadFailure)

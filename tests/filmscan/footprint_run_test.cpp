@@ -376,19 +376,19 @@ TEST_F(FilmscanFootprint, BadInputWritesNeitherFile) {
   const std::vector<Case> cases = {
       {"BlackAskedOfAWholeFilm",
        {"full.tif", "-background", "black"},
-       -7,
+       -8,
        "-background black: only 0 of the 556 pixels on the image's border are dark (below 128): "
        "the film covers most of the border or the background is not black; give -footprint "
        "rectangles "
        "instead\n"},
       {"FilmOverMostOfTheBorder",
        {"most.tif", "-background", "black"},
-       -7,
+       -8,
        "-background black: only " + std::to_string(lidOnBorder) +
            " of the 556 pixels on the image's border are dark (below 128)"},
       {"WhiteAskedOfABlackLid",
        {"lid.tif", "-background", "white"},
-       -7,
+       -8,
        "-background white: only 0 of the 556 pixels on the image's border are bright (128 or "
        "above)"},
       {"FootprintOutside",
@@ -447,7 +447,7 @@ TEST_F(FilmscanFootprint, NothingButBackground) {
   lay(Cut{0.0, 0.0, 0.0, 0.0}, "black");
   const RunResult r =
       filmscan({"film.tif", "-background", "black", "-mask", "m.raw", "-o", "f.raw"}, dir.path());
-  EXPECT_EQ(r.status, -7) << r.out;
+  EXPECT_EQ(r.status, -8) << r.out;
   EXPECT_TRUE(has(r,
                   "-background black: no pixel differs from the background's level 18 by more "
                   "than 8, so there is no film to tell from it\n"))
