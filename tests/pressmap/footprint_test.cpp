@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "footprint.h"
 #include "run.h"
 
 namespace {
@@ -181,6 +182,27 @@ TEST_F(PressmapMask, RefusedMasksWriteNothing) {
   }
   const RunResult missing = pressmap({"-mask", "none.raw"});
   EXPECT_EQ(missing.status, -13) << missing.out;
+}
+
+// The library's footprint as the next program reads it, node by node: a
+// 3 x 2 grid, the mask's top row on the grid's top row (r = 1).
+TEST(Footprint, CoversTheNodeOfEachMaskPixel) {
+  maps::Grid grid;
+  grid.nx = 3;
+  grid.ny = 2;
+  grid.dx = grid.dy = 1.0;
+  TempDir dir;
+  dir.write("m.raw", std::string("\xff\0\0\x80\xff\x7f", 6));
+  FILE* in = std::fopen(dir.file("m.raw").c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  const maps::FootprintRead read = maps::readFootprint(in, "m.raw", grid, 1, "film.k");
+  std::fclose(in);
+  ASSERT_EQ(read.status, maps::ok);
+  const bool expected[2][3] = {{true, true, false},    // r 0: the mask's bottom row
+                               {true, false, false}};  // r 1: its top row
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(read.footprint.covers(c, r), expected[r][c]) << c << " " << r;
+  EXPECT_EQ(read.footprint.onFilm, 3u);
 }
 
 }  // namespace
