@@ -10,6 +10,7 @@
 #include "calibration.h"
 #include "channel.h"
 #include "curve_report.h"
+#include "footprint.h"
 #include "frame.h"
 #include "image.h"
 #include "raster.h"
@@ -26,16 +27,22 @@ namespace {
       "Converts a scan of pressure film (TIFF, PNG or JPEG) into the 8-bit raw that rawgrid "
       "reads, with its pixel size and, from stains at known pressures, rawgrid's calibration\n",
       "Usage: filmscan [input file (.tif, .png or .jpg)] [OPTIONS]\n",
-      {"  -channel <name>\t\t\t= channel of a colour scan: grey, red, green, blue or luminance "
+      {"  -background <black|white>\t\t= the colour behind the film (the scanner's lid or a sheet): "
+       "the film is all but the region of that colour touching the border; default 'none'\n",
+       "  -channel <name>\t\t\t= channel of a colour scan: grey, red, green, blue or luminance "
        "(Rec. 709 weights); stains are red to magenta, so green often shows the most contrast; "
        "default 'luminance'\n",
        "  -crop <x y w h (int)>\t\t\t= keep the w x h pixels from column x, row y (from the "
        "top-left corner); default 'the whole image'\n",
        "  -curve <kind>\t\t\t\t= the curve -patch fits: linear, power, poly2, poly3 or monotone; "
        "any but linear writes the raw linearised; default 'linear'\n",
+       "  -footprint <x y w h (int)>\t\t= a rectangle of film, as -crop counts; repeatable; "
+       "default 'none'\n",
        "  -invert\t\t\t\t= write 255 - v, for scanners or films that store dark as high; "
        "default 'off'\n",
        "  -json <file (.json)>\t\t\t= write the figures printed to this JSON file; default 'none'\n",
+       "  -mask <file (.raw)>\t\t\t= write the footprint as a raw of the output's size: 255 on "
+       "the film, 0 off it; default 'none'\n",
        "  -o <outfile (.raw)>\t\t\t= output raw file name; default 'the input's name with .raw' "
        "('none' with -patch)\n",
        "  -page <N (int)>\t\t\t= the page of a multi-page TIFF to read, from 1; default '1'\n",
@@ -51,8 +58,10 @@ namespace {
   printUsage();
 }
 
-constexpr const char* kOptions[] = {"-channel", "-crop", "-curve", "-invert", "-json",
-                                    "-o", "-page", "-patch", "-savecurve", "-usecurve"};
+constexpr const char* kOptions[] = {"-background", "-channel", "-crop",   "-curve",
+                                    "-footprint",  "-invert",  "-json",   "-mask",
+                                    "-o",          "-page",    "-patch",  "-savecurve",
+                                    "-usecurve"};
 
 Rect rectOf(frame::OptionWalk& walk, const char* option) {
   Rect r;
@@ -76,6 +85,7 @@ struct Settings {
   CurveKind curve = CurveKind::linear;
   bool curveGiven = false;
   std::string json, saveCurve, useCurve;  // empty: not asked for
+  FootprintAsk footprint;
 };
 
 Settings readOptions(int argc, char** argv) {
@@ -118,6 +128,14 @@ Settings readOptions(int argc, char** argv) {
       s.saveCurve = walk.value("-savecurve", "a file name");
     } else if (walk.take("-usecurve")) {
       s.useCurve = walk.value("-usecurve", "a file name");
+    } else if (walk.take("-background")) {
+      const char* name = walk.value("-background", "a colour");
+      if (!parseBackdrop(name, s.footprint.backdrop))
+        refuse(std::string("entered unknown background ") + name + " (black or white)\n");
+    } else if (walk.take("-footprint")) {
+      s.footprint.rects.push_back(rectOf(walk, "-footprint"));
+    } else if (walk.take("-mask")) {
+      s.footprint.mask = walk.value("-mask", "a file name");
     } else if (walk.current()[0] == '-') {
       refuse(std::string("unknown option ") + walk.current() + ": the options are listed below\n");
     } else {
@@ -129,6 +147,10 @@ Settings readOptions(int argc, char** argv) {
     refuse("-usecurve applies a saved curve, -patch and -curve fit one: give one or the other\n");
   if (s.patches.empty() && (s.curveGiven || !s.saveCurve.empty()))
     refuse("-curve and -savecurve need -patch rectangles to fit the curve to\n");
+  if (s.footprint.backdrop != FootprintAsk::none && !s.footprint.rects.empty())
+    refuse("give the film's footprint by -background or by -footprint rectangles, not both\n");
+  if (!s.footprint.mask.empty() && !s.footprint.given())
+    refuse("-mask needs -background or -footprint to tell where the film lies\n");
   if (!outputGiven && s.patches.empty()) s.output = rawNameFor(s.input);
   return s;
 }
@@ -146,6 +168,7 @@ void echo(const Settings& s) {
   std::printf("calibration patches : %zu\n", s.patches.size());
   if (s.curveGiven) std::printf("curve : %s\n", curveKindName(s.curve));
   if (!s.useCurve.empty()) std::printf("curve file : %s\n", s.useCurve.c_str());
+  if (s.footprint.given()) echoFootprint(s.footprint);
 }
 
 Status checkRects(const Settings& s, const Image& image, Rect& kept) {
@@ -264,9 +287,17 @@ int run(int argc, char** argv) {
   Rect& kept = f.kept;
   status = checkRects(s, image, kept);
   if (status != ok) return status;
+  std::vector<std::uint8_t> mask;  // empty: no footprint
+  if (s.footprint.given()) {
+    std::printf("\nFinding the film ...\n");
+    const FilmFootprint footprint = findFootprint(s.footprint, image);
+    if (footprint.status != ok) return footprint.status;
+    mask = maskBytes(footprint, image.width, kept);
+    printFootprint(s.footprint, footprint, mask, f.size);
+  }
   if (s.invert) invertValues(image);
   // Before the fit: the power curve's optical density is taken against it.
-  f.backgroundKnown = findBackground(image, kept, nullptr, f.background);
+  f.backgroundKnown = findBackground(image, kept, mask.empty() ? nullptr : &mask, f.background);
 
   if (!s.patches.empty()) {
     status = calibrate(s, image, f);
@@ -304,6 +335,8 @@ int run(int argc, char** argv) {
       f.clamped = l.clamped;
       bytes = std::move(l.bytes);
     }
+    // Off the film: the least pressure the raw can stand for.
+    if (!mask.empty()) whitenOffFilm(bytes, mask);
   }
   std::vector<Output> outputs;
   if (!s.output.empty()) {
@@ -316,6 +349,10 @@ int run(int argc, char** argv) {
                          return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
                        }});
   }
+  if (!s.footprint.mask.empty())
+    outputs.push_back({"-mask", s.footprint.mask, [&](FILE* out) {
+                         return std::fwrite(mask.data(), 1, mask.size(), out) == mask.size();
+                       }});
   if (!s.json.empty())
     outputs.push_back({"-json", s.json, [&](FILE* out) { return writeRunJson(out, f), true; }});
   if (!s.saveCurve.empty())
@@ -329,9 +366,11 @@ int run(int argc, char** argv) {
   if (!s.output.empty()) {
     printRaw(image, kept, bytes, s.output);
     if (f.linearised) printLinearised(f);
+    printMaskWritten(s.footprint.mask, mask);
     printPaste(s.output, kept, f.size);
-  } else if (f.size.known) {
-    std::printf("\npixel size : %.6g mm (%s)\n", f.size.mm, f.size.source.c_str());
+  } else {
+    printMaskWritten(s.footprint.mask, mask);
+    if (f.size.known) std::printf("\npixel size : %.6g mm (%s)\n", f.size.mm, f.size.source.c_str());
   }
   if (!s.json.empty()) std::printf("figures written to file : %s\n", s.json.c_str());
   if (!s.saveCurve.empty()) std::printf("curve written to file : %s\n", s.saveCurve.c_str());

@@ -13,6 +13,7 @@ enum Status : int {
   outsideImage = -5,     // a crop or a patch reaches outside the image, or a page beyond the file's
   noFit = -6,            // the calibration patches cannot be fitted
   badCurve = -7,         // a curve file that is malformed or of another channel
+  noFilm = -8,           // -background finds no border of its colour, or no film on it
   openFailure = -13,     // a file cannot be opened or created
   writeFailure = -15,    // the raw did not reach its file
   readFailure = -16,     // a read error on the image (frame::kReadFailure)

@@ -39,6 +39,14 @@ void deckMembers(JsonWriter& json, const MapFigures& m, const LengthUnit& u,
   json.integer("in no shell", f.withoutValue);
   json.endObject();
   json.text("kind", m.disc ? "disc deck" : "film deck");
+  if (m.maskPath != nullptr) {
+    json.beginObject("film footprint");
+    json.text("mask", m.maskPath);
+    json.integer("nodes on the film", m.onFilm);
+    json.integer("nodes off the film", m.offFilm);
+    json.number("area", m.filmArea);
+    json.endObject();
+  }
   if (pressureUnit != nullptr) json.text("pressure unit", pressureUnit);
   json.beginObject("pressure range");
   json.number("low", f.low);

@@ -27,6 +27,10 @@ struct MapFigures {
   Figures figures;
   bool onSphere = false;    // -radius on a disc deck
   double sphereArea = 0.0;  // in the length unit squared
+  // With a mask: its file, the nodes on the film and off it, the film's area.
+  const char* maskPath = nullptr;
+  int onFilm = 0, offFilm = 0;
+  double filmArea = 0.0;
 };
 
 // A deck's name for a picture: the file's name without folders and without

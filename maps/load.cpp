@@ -63,11 +63,18 @@ Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNum
 
 Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& unit,
                       const char* option, double threshold, Grid& grid, Figures& figures,
-                      int& deckNumber, bool& disc) {
+                      int& deckNumber, bool& disc, FilmMask* mask) {
   Status status = loadGrid(in, path, wanted, grid, deckNumber);
   if (status != ok) return status;
   disc = isDiscDeck(grid);
   printGrid(grid, unit, disc);
+  if (mask != nullptr) {
+    FootprintRead read = readFootprint(mask->in, mask->path, grid, deckNumber, path);
+    if (read.status != ok) return read.status;
+    mask->footprint = std::move(read.footprint);
+    printFootprint(mask->footprint, grid, mask->path, unit.length, unit.name);
+    grid = offFilmMarked(grid, mask->footprint);
+  }
 
   std::printf("\nComputing figures ...\n");
   const double used = option != nullptr ? threshold : defaultThreshold(disc);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "figures.h"
+#include "footprint.h"
 #include "grid.h"
 #include "report.h"
 #include "status.h"
@@ -21,9 +22,12 @@ Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNum
 // at `threshold` when `option` (the option that gave it) is not null, else
 // at the default of the deck's kind. Returns ok with `grid`, `figures`, the
 // 1-based `deckNumber` and `disc` (isDiscDeck) filled, or the status of the
-// stage that failed after it printed why.
+// stage that failed after it printed why. With a `mask` (filmscan's mask
+// raw, see readFootprint), the nodes off the film are marked outside
+// before the figures, after a line that says how many (printFootprint),
+// and mask->footprint is the footprint laid on the grid.
 Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& unit,
                       const char* option, double threshold, Grid& grid, Figures& figures,
-                      int& deckNumber, bool& disc);
+                      int& deckNumber, bool& disc, FilmMask* mask = nullptr);
 
 }  // namespace maps

@@ -25,12 +25,21 @@ using namespace pressmap;
 namespace {
 
 // One deck through reading, grid building and its figures.
-Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& grid,
+Status loadMap(FILE* in, FILE* mask, const char* path, int wanted, const Settings& s, Grid& grid,
                MapFigures& m) {
+  FilmMask film;
+  film.in = mask;
+  film.path = s.mask;
   const Status status =
       loadAndMeasure(in, path, wanted, s.unit, s.thresholdGiven ? "-threshold" : nullptr,
-                     s.threshold, grid, m.figures, m.deck, m.disc);
+                     s.threshold, grid, m.figures, m.deck, m.disc, mask != nullptr ? &film : nullptr);
   if (status != ok) return status;
+  if (mask != nullptr) {
+    m.maskPath = s.mask;
+    m.onFilm = static_cast<int>(film.footprint.onFilm);
+    m.offFilm = static_cast<int>(film.footprint.film.size() - film.footprint.onFilm);
+    m.filmArea = filmArea(film.footprint, grid, s.unit.length);
+  }
   m.path = path;
   m.geometry = geometryOf(grid);
   if (s.radius > 0.0) {
@@ -126,10 +135,10 @@ Status listOnly(FILE* in, const Settings& s) {
 }
 
 // -diff: the other deck read and subtracted from `grid`, on the same grid.
-Status difference(FILE* in, const Settings& s, const Grid& grid, MapFigures& second,
+Status difference(FILE* in, FILE* mask, const Settings& s, const Grid& grid, MapFigures& second,
                   Difference& diff) {
   Grid other;
-  Status status = loadMap(in, s.diff, s.diffDeck, s, other, second);
+  Status status = loadMap(in, mask, s.diff, s.diffDeck, s, other, second);
   if (status != ok) return status;
   std::printf("\nComparing %s with %s ...\n", s.input, s.diff);
   if (!sameGrid(grid, s.input, other, s.diff)) return differentGrids;
@@ -146,6 +155,8 @@ Status run(int argc, char** argv) {
   const Settings s = readOptions(argc, argv);
   frame::FileGuard diffGuard;
   if (s.diff != nullptr) diffGuard.set(frame::openOrExit(s.diff, "rt"));
+  frame::FileGuard maskGuard;
+  if (s.mask != nullptr) maskGuard.set(frame::openOrExit(s.mask, "rb"));
   echo(s);
   if (s.list) return listOnly(inGuard.get(), s);
   // Outputs that clash are refused before the decks are read.
@@ -157,14 +168,14 @@ Status run(int argc, char** argv) {
 
   Grid grid;
   MapFigures first;
-  Status status = loadMap(inGuard.get(), s.input, s.deck, s, grid, first);
+  Status status = loadMap(inGuard.get(), maskGuard.get(), s.input, s.deck, s, grid, first);
   if (status != ok) return status;
 
   const Grid* shown = &grid;
   Difference diff;
   MapFigures second;
   if (s.diff != nullptr) {
-    status = difference(diffGuard.get(), s, grid, second, diff);
+    status = difference(diffGuard.get(), maskGuard.get(), s, grid, second, diff);
     if (status != ok) return status;
     shown = &diff.grid;
   }

@@ -16,7 +16,7 @@ namespace {
 
 // Every option name, so that a value that is one is refused.
 constexpr const char* kOptions[] = {"-contour", "-csv", "-deck", "-diff", "-diffdeck",
-                                    "-json", "-list", "-map", "-o", "-pixel", "-radius",
+                                    "-json", "-list", "-map", "-mask", "-o", "-pixel", "-radius",
                                     "-range", "-scale", "-threshold", "-unit"};
 
 }  // namespace
@@ -33,6 +33,7 @@ void printUsage() {
        "  -json <file (.json)>\t\t= write the printed figures as one JSON object; default 'none'\n",
        "  -list\t\t\t\t= print the decks of the input file and stop; default 'off'\n",
        "  -map <name>\t\t\t= colour map: viridis, magma, inferno, plasma or coolwarm; default 'viridis' ('coolwarm' with -diff)\n",
+       "  -mask <file (.raw)>\t\t\t= filmscan's mask of the film's footprint: nodes off the film are not measured and drawn grey; default 'none'\n",
        "  -o <outfile (.png)>\t\t\t= output picture file name; default 'out.png'\n",
        "  -pixel <size (double) unit>\t\t= length of one grid unit and its unit's name, e.g. 0.1 mm; default '1 units'\n",
        "  -radius <r (double)>\t\t= radius of the sphere a disc deck was flattened from (grid units); default 'none'\n",
@@ -59,6 +60,8 @@ Settings readOptions(int argc, char** argv) {
       if (s.map == nullptr) refuse("entered unknown colour map (viridis, magma, inferno, plasma or coolwarm)\n");
     } else if (walk.take("-o")) {
       s.output = walk.value("-o", "a file name");
+    } else if (walk.take("-mask")) {
+      s.mask = walk.value("-mask", "a file name");
     } else if (walk.take("-json")) {
       s.json = walk.value("-json", "a file name");
     } else if (walk.take("-csv")) {
@@ -112,6 +115,7 @@ void echo(const Settings& s) {
     if (s.diffDeck > 0) std::printf("deck of that file : %d\n", s.diffDeck);
     else std::printf("deck of that file : the last complete one\n");
   }
+  if (s.mask != nullptr) std::printf("film footprint (mask) : %s\n", s.mask);
   std::printf("output picture : %s\n", s.output);
   if (s.json != nullptr) std::printf("figures file (JSON) : %s\n", s.json);
   if (s.csv != nullptr) std::printf("node file (CSV) : %s\n", s.csv);

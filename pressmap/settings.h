@@ -16,6 +16,7 @@ struct Settings {
   const char* output = "out.png";
   const char* json = nullptr;
   const char* csv = nullptr;
+  const char* mask = nullptr;  // filmscan's mask raw: nodes off the film are not measured
   const char* pressureUnit = nullptr;
   maps::LengthUnit unit;
   bool pixelGiven = false;

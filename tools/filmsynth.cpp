@@ -73,4 +73,25 @@ std::vector<std::uint8_t> scanBytes(const FilmRaster& raster, const Calibration&
   return bytes;
 }
 
+bool onFilm(const FilmCut& cut, double x, double y) {
+  const double dx = x - cut.cx, dy = cut.cy - y;  // y up, as the picture shows it
+  if (dx * dx + dy * dy >= cut.radius * cut.radius) return false;
+  if (!(cut.notchDeg > 0.0)) return true;
+  const double pi = std::numbers::pi;
+  // The angle from the notch's middle, in -180 to 180 degrees.
+  double off = std::atan2(dy, dx) * 180.0 / pi - cut.notchAtDeg;
+  off -= 360.0 * std::floor((off + 180.0) / 360.0);
+  return std::fabs(off) >= cut.notchDeg / 2.0;
+}
+
+int backdropLevel(Backdrop backdrop, std::size_t at) {
+  std::uint32_t h = static_cast<std::uint32_t>(at) * 2654435761u;
+  h ^= h >> 15;
+  return (backdrop == Backdrop::black ? 18 : 250) + static_cast<int>(h % 5u) - 2;
+}
+
+void dimFilm(std::vector<std::uint8_t>& bytes, int unstained) {
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>((b * unstained + 127) / 255);
+}
+
 }  // namespace filmsynth

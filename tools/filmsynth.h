@@ -48,4 +48,28 @@ struct Calibration {
 // nearest step; pressures below a white pixel's become white, 255).
 std::vector<std::uint8_t> scanBytes(const FilmRaster& raster, const Calibration& calibration);
 
+// The film as it was cut to fit the joint: a disc of `radius` pixels
+// about (cx, cy) (from the scan's top-left corner, y down), less a notch:
+// the wedge of `notchDeg` degrees from the disc's centre, centred on the
+// direction `notchAtDeg` (counter-clockwise from +x, as the picture shows
+// it). A disc that reaches past the scan's edge is cut there too.
+struct FilmCut {
+  double cx = 0.0, cy = 0.0, radius = 0.0;
+  double notchDeg = 0.0, notchAtDeg = 90.0;
+};
+
+// True when the point (x, y) of the scan (pixel centres at +0.5) is film.
+bool onFilm(const FilmCut& cut, double x, double y);
+
+// What lies behind the film: the scanner's black lid or a white sheet,
+// each with a little noise.
+enum class Backdrop { black, white };
+// The backdrop's grey at pixel `at`: 18 or 250, plus -2 to 2 from a fixed
+// stream of `at`, so the same scan gives the same bytes.
+int backdropLevel(Backdrop backdrop, std::size_t at);
+
+// Scales film bytes so that unstained film (255) reads `unstained`, as
+// real film reads 230 to 236 where a white sheet reads 250 and more.
+void dimFilm(std::vector<std::uint8_t>& bytes, int unstained);
+
 }  // namespace filmsynth

@@ -5,11 +5,15 @@
 // film's bytes in its green channel, at 25.4 / pixel dpi: the model's
 // lengths are millimetres), which filmscan turns into rawgrid's raw; any
 // other name gets that raw itself, which rawgrid reads with -res <width>
-// <height>. The same arguments give the same bytes.
+// <height>. With -cut the film is cut to a disc with a notch and laid on
+// the scanner's black lid or a white sheet. The same arguments give the
+// same bytes.
 //
 // Usage: gen_film <disc.k> <out.tif|out.raw> [-res <width> <height>] [-pixel <length>]
 //                 [-rotate <deg>] [-shift <x> <y>] [-mirror] [-grain <p>]
 //                 [-limit <p>] [-pmap <slope> <intercept>] [-seed <n>]
+//                 [-cut <cx> <cy> <radius> <notch deg>] [-background black|white]
+//                 [-unstained <level>]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,7 +44,11 @@ namespace {
        "  -grain <p (double)>\t\t= standard deviation of the film grain; default '0'\n",
        "  -limit <p (double)>\t\t= detection limit, the top of the film's range; default 'none'\n",
        "  -pmap <slope intercept (double)>\t= rawgrid's calibration; default '0.0178 0.3097'\n",
-       "  -seed <n (int)>\t\t= seed of the grain; default '1'\n"});
+       "  -seed <n (int)>\t\t= seed of the grain; default '1'\n",
+       "  -cut <cx cy radius notch (double)>\t= the film cut to a disc about pixel (cx, cy), "
+       "less a wedge of notch degrees at its top; default 'the whole scan'\n",
+       "  -background <black|white>\t= what lies around a -cut film; default 'black'\n",
+       "  -unstained <level (int)>\t= the byte of unstained film, 1 to 255; default '255'\n"});
 }
 
 bool isImage(const std::string& path) {
@@ -51,11 +59,27 @@ bool isImage(const std::string& path) {
   return false;
 }
 
-// The bytes as the green channel of a 16-bit RGB film scan.
+// Where the scan shows no film, and what it shows there.
+struct Surround {
+  bool cut = false;
+  filmsynth::FilmCut shape;
+  filmsynth::Backdrop backdrop = filmsynth::Backdrop::black;
+  bool offFilm(const filmsynth::FilmPlan& plan, std::size_t at) const {
+    const auto w = static_cast<std::size_t>(plan.width);
+    return cut && !filmsynth::onFilm(shape, static_cast<double>(at % w) + 0.5,
+                                     static_cast<double>(at / w) + 0.5);
+  }
+};
+
+// The bytes as the green channel of a 16-bit RGB film scan, the backdrop
+// grey around a cut film.
 int writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes,
-               const filmsynth::FilmPlan& plan) {
+               const filmsynth::FilmPlan& plan, const Surround& around) {
   scanimage::Raster r = scanimage::blankRgb(plan.width, plan.height, 16);
   scanimage::putFilmBytes(r, bytes);
+  for (std::size_t at = 0; at < bytes.size(); ++at)
+    if (around.offFilm(plan, at))
+      scanimage::putGreyPixel(r, at, filmsynth::backdropLevel(around.backdrop, at));
   const double dpi = 25.4 / plan.pixel;
   std::string error;
   if (!scanimage::writeByName(path, r, dpi, error)) {
@@ -74,6 +98,8 @@ int main(int argc, char** argv) {
   if (argc < 3) usage();
   filmsynth::FilmPlan plan;
   filmsynth::Calibration cal;
+  Surround around;
+  int unstained = 255;
   frame::OptionWalk walk(argc, argv, 3, usage);
   while (walk.more()) {
     if (walk.take("-res")) {
@@ -97,11 +123,24 @@ int main(int argc, char** argv) {
       cal.intercept = walk.realValue("entered invalid intercept\n");
     } else if (walk.take("-seed")) {
       plan.seed = static_cast<std::uint32_t>(walk.intValue("entered invalid seed\n"));
+    } else if (walk.take("-cut")) {
+      around.cut = true;
+      around.shape.cx = walk.realValue("entered invalid centre x\n");
+      around.shape.cy = walk.realValue("entered invalid centre y\n");
+      around.shape.radius = walk.realValue("entered invalid radius\n");
+      around.shape.notchDeg = walk.realValue("entered invalid notch\n");
+    } else if (walk.take("-background")) {
+      const std::string name = walk.text();
+      if (name != "black" && name != "white") usage();
+      around.backdrop = name == "black" ? filmsynth::Backdrop::black : filmsynth::Backdrop::white;
+    } else if (walk.take("-unstained")) {
+      unstained = walk.intValue("entered invalid unstained level\n", 1);
     } else {
       walk.skip();
     }
   }
-  if (!(plan.pixel > 0.0) || !(cal.slope > 0.0) || plan.width > 65536 || plan.height > 65536)
+  if (!(plan.pixel > 0.0) || !(cal.slope > 0.0) || plan.width > 65536 || plan.height > 65536 ||
+      unstained > 255)
     usage();
 
   frame::FileGuard in;
@@ -114,13 +153,17 @@ int main(int argc, char** argv) {
 
   std::printf("\nExposing the film ...\n");
   const filmsynth::FilmRaster raster = filmsynth::exposeFilm(disc, threshold, plan);
-  const std::vector<std::uint8_t> bytes = filmsynth::scanBytes(raster, cal);
+  std::vector<std::uint8_t> bytes = filmsynth::scanBytes(raster, cal);
+  if (unstained != 255) filmsynth::dimFilm(bytes, unstained);
   std::printf("film transform (film to model) : rotation %.6g degrees, shift x %.6g, y %.6g, %s\n",
               plan.rotationDeg, plan.shiftX, plan.shiftY,
               plan.mirrored ? "mirrored" : "not mirrored");
 
   const std::string path = argv[2];
-  if (isImage(path)) return writeImage(path, bytes, plan);
+  if (isImage(path)) return writeImage(path, bytes, plan, around);
+  for (std::size_t at = 0; at < bytes.size(); ++at)
+    if (around.offFilm(plan, at))
+      bytes[at] = static_cast<std::uint8_t>(filmsynth::backdropLevel(around.backdrop, at));
   frame::AtomicFile out;
   if (!out.open(argv[2])) {
     std::printf("Failure opening file %s\n", argv[2]);

@@ -189,6 +189,12 @@ void putFilmPixel(Raster& r, std::size_t at, int green) {
         static_cast<std::uint16_t>(r.bits == 16 ? rgb[c] * 257 : rgb[c]);
 }
 
+void putGreyPixel(Raster& r, std::size_t at, int level) {
+  for (int c = 0; c < 3; ++c)
+    r.samples[at * 3 + static_cast<std::size_t>(c)] =
+        static_cast<std::uint16_t>(r.bits == 16 ? level * 257 : level);
+}
+
 void putFilmBytes(Raster& r, const std::vector<std::uint8_t>& green) {
   for (std::size_t i = 0; i < green.size(); ++i) putFilmPixel(r, i, green[i]);
 }

@@ -37,6 +37,10 @@ Raster blankRgb(int width, int height, int bits);
 // stored as v * 257, which 8-bit conversion turns back into v.
 void putFilmPixel(Raster& raster, std::size_t at, int green);
 
+// A grey pixel (every channel `level`, 0 to 255): what the scanner sees
+// of its lid or of a sheet around the film.
+void putGreyPixel(Raster& raster, std::size_t at, int level);
+
 // putFilmPixel for every pixel of `raster`, its green from the raw scan
 // `green` (width * height bytes, rows from the top).
 void putFilmBytes(Raster& raster, const std::vector<std::uint8_t>& green);
