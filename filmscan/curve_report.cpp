@@ -176,6 +176,16 @@ void writeRunJson(FILE* out, const RunFigures& f) {
     json.number("background_pressure", f.backgroundPressure);
     json.number("threshold", f.threshold);
   }
+  if (f.footprint != nullptr) {
+    std::size_t on = 0;
+    for (std::uint8_t b : *f.footprint) on += b != 0;
+    json.beginObject("footprint");
+    json.integer("film_pixels", static_cast<long long>(on));
+    json.integer("pixels", static_cast<long long>(f.footprint->size()));
+    if (f.size.known) json.number("area_mm2", static_cast<double>(on) * f.size.mm * f.size.mm);
+    if (!f.mask.empty()) json.text("mask", f.mask.c_str());
+    json.endObject();
+  }
   if (!f.raw.empty()) {
     json.beginObject("raw");
     json.text("file", f.raw.c_str());

@@ -50,6 +50,10 @@ struct RunFigures {
   std::size_t rawBytes = 0;
   bool linearised = false;
   std::size_t clamped = 0;
+
+  // The film's footprint over the part kept (255 on the film); null without one.
+  const std::vector<std::uint8_t>* footprint = nullptr;
+  std::string mask;  // the mask file written; empty for none
 };
 
 // The pressure of scanner value `v` under the calibration in force.

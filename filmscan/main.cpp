@@ -294,6 +294,8 @@ int run(int argc, char** argv) {
     if (footprint.status != ok) return footprint.status;
     mask = maskBytes(footprint, image.width, kept);
     printFootprint(s.footprint, footprint, mask, f.size);
+    f.footprint = &mask;
+    f.mask = s.footprint.mask;
   }
   if (s.invert) invertValues(image);
   // Before the fit: the power curve's optical density is taken against it.

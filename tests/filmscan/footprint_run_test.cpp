@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <ostream>
@@ -305,9 +306,18 @@ TEST_F(FilmscanFootprint, RectanglesGivenByHand) {
   lay(kWhole, "black");
   const RunResult r = filmscan(
       {"film.tif", "-footprint", "10", "20", "30", "40", "-footprint", "30", "50", "50", "5",
-       "-crop", "5", "5", "100", "100", "-mask", "m.raw", "-o", "f.raw"},
+       "-crop", "5", "5", "100", "100", "-mask", "m.raw", "-o", "f.raw", "-json", "f.json"},
       dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
+  // The JSON carries the printed footprint: 1400 pixels of 0.25 mm (the
+  // TIFF's 101.6 dpi as stored).
+  const std::string json = dir.read("f.json");
+  const std::string head = "\"footprint\": {\n    \"film_pixels\": 1400,\n    \"pixels\": 10000,\n"
+                           "    \"area_mm2\": ";
+  const std::size_t at = json.find(head);
+  ASSERT_NE(at, std::string::npos) << json;
+  EXPECT_NEAR(std::strtod(json.c_str() + at + head.size(), nullptr), 1400 * 0.25 * 0.25, 1e-5) << json;
+  EXPECT_NE(json.find("\"mask\": \"m.raw\"\n  }", at), std::string::npos) << json;
   const std::string mask = dir.read("m.raw"), raw = dir.read("f.raw");
   ASSERT_EQ(mask.size(), 10000u);
   std::size_t on = 0;
