@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -106,6 +107,10 @@ bool OutputSet::check() {
 
 bool OutputSet::open() {
   if (!check()) return false;
+  // A write past a file-size limit (ulimit -f) would otherwise end the run
+  // by its signal, the temporary files left behind; ignored, the write fails
+  // and commit() cleans up as after a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   for (const auto& o : outputs_) {
     std::string clash;
     if (!o->file.open(o->path, &clash)) {
