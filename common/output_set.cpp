@@ -38,7 +38,8 @@ Identity identityOf(const char* path) {
     }
     return id;
   }
-  const std::string p = path;
+  // A link to a file not there yet: the file it will make.
+  const std::string p = throughLinks(path);
   const std::size_t slash = p.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
   const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
