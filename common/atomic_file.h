@@ -9,6 +9,11 @@
 
 namespace frame {
 
+// The path that a write to `path` reaches: through every symbolic link, one
+// whose target is not there yet included (a relative target taken from the
+// link's folder); `path` itself when it is no link.
+std::string throughLinks(const std::string& path);
+
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -20,7 +25,8 @@ class AtomicFile {
   // Creates the temporary file beside `path` (same folder, a name starting
   // with ".", mode 0666 less the umask, or the mode of the file it is to
   // replace, so that a file made read-only for others stays so). A symbolic
-  // link is followed: the file it names is replaced and the link stays. A
+  // link is followed: the file it names is replaced (or made, where it is
+  // not there yet) and the link stays. A
   // target that exists and is no regular file (a device, a pipe) cannot be
   // replaced: it is opened and written in place. False when the target is
   // one of the program's open inputs (the same file by any path; `clash`

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,7 +38,8 @@ Identity identityOf(const char* path) {
     }
     return id;
   }
-  const std::string p = path;
+  // A link to a file not there yet: the file it will make.
+  const std::string p = throughLinks(path);
   const std::size_t slash = p.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
   const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
@@ -106,6 +108,10 @@ bool OutputSet::check() {
 
 bool OutputSet::open() {
   if (!check()) return false;
+  // A write past a file-size limit (ulimit -f) would otherwise end the run
+  // by its signal, the temporary files left behind; ignored, the write fails
+  // and commit() cleans up as after a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   for (const auto& o : outputs_) {
     std::string clash;
     if (!o->file.open(o->path, &clash)) {

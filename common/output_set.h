@@ -50,7 +50,8 @@ class OutputSet {
   // more than one output. False with problem() set; nothing is touched.
   bool check();
   // check(), then a temporary file for every output. False with problem()
-  // set; no temporary file is left then.
+  // set; no temporary file is left then. From here on SIGXFSZ is ignored,
+  // so that a file-size limit fails a write instead of ending the program.
   bool open();
   // The stream of `option` after open(); null for an output not added.
   FILE* stream(const char* option) const;

@@ -88,7 +88,8 @@ void printNoFit(const std::vector<Patch>& patches, const std::vector<PatchValue>
     return;
   }
   std::printf("The %zu patch%s give%s fewer than two distinct mean values (%.6g): the fit needs "
-              "stains of at least two different pressures; add -patch rectangles on other stains\n",
+              "patches on stains of at least two different shades; add -patch rectangles on other "
+              "stains\n",
               values.size(), values.size() == 1 ? "" : "es", values.size() == 1 ? "s" : "",
               values.empty() ? 0.0 : values[0].mean);
 }

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frame.h"
 #include "run.h"
@@ -157,6 +159,37 @@ TEST(AtomicFile, FollowsALinkAndWritesADeviceInPlace) {
   ASSERT_GT(readlink(dir.file("full.png").c_str(), target, sizeof target - 1), 0);
   EXPECT_STREQ(target, "/dev/full");
   EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"full.png", "link.png", "real.png"}));
+}
+
+// A link to a file that is not there yet makes that file, where the link
+// says (a relative target from the link's folder, through a chain of links
+// too), and stays a link.
+TEST(AtomicFile, MakesTheFileALinkToNothingNames) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, its target, in order
+    std::string made;  // the file the write makes, in the test's folder
+  } cases[] = {
+      {"beside", {{"link.png", "new.png"}}, "new.png"},
+      {"in a folder", {{"link.png", "sub/new.png"}}, "sub/new.png"},
+      {"from the link's folder", {{"sub/link.png", "../new.png"}}, "new.png"},
+      {"a chain", {{"sub/b.png", "../new.png"}, {"a.png", "sub/b.png"}}, "new.png"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    for (const auto& [link, to] : c.links) ASSERT_EQ(symlink(to.c_str(), dir.file(link).c_str()), 0);
+    frame::AtomicFile f;
+    ASSERT_TRUE(f.open(dir.file(c.links.back().first))) << c.name;
+    std::fputs("new", f.stream());
+    ASSERT_TRUE(f.commit()) << c.name;
+    EXPECT_EQ(dir.read(c.made), "new") << c.name;
+    for (const auto& [link, to] : c.links) {
+      char target[64] = {};
+      ASSERT_GT(readlink(dir.file(link).c_str(), target, sizeof target - 1), 0) << c.name;
+      EXPECT_EQ(target, to) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ TEST(Calibration, WithARawNamesItAndItsSizeOnThePastedLine) {
 // pressed at 2.0 MPa: no line through them says anything of the slope),
 // nothing is fitted and no raw is written.
 TEST(Calibration, IsRefusedWithoutTwoDistinctMeansOrTwoDistinctPressures) {
-  const std::string oneMean = "fewer than two distinct mean values (200): the fit needs stains of at least "
-                              "two different pressures; add -patch rectangles on other stains\n";
+  const std::string oneMean = "fewer than two distinct mean values (200): the fit needs patches on stains "
+                              "of at least two different shades; add -patch rectangles on other stains\n";
   std::vector<std::string> onePressure{"stains.tif"};
   for (int i = 0; i < 6; ++i)
     onePressure.insert(onePressure.end(), {"-patch", std::to_string(1 + 5 * i), "1", "3", "3", "2.0"});

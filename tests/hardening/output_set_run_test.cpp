@@ -72,7 +72,8 @@ std::vector<std::string> writeInputs(Program p, const TempDir& dir) {
   return {};
 }
 
-RunResult runIn(Program p, const TempDir& dir, std::vector<std::string> args, long fileSize = 0) {
+RunResult runIn(Program p, const TempDir& dir, std::vector<std::string> args, long fileSize = 0,
+                bool fileSizeSignal = false) {
   static const char* const exe[] = {PRESSMAP_EXE, PRESSMATCH_EXE, FILMSCAN_EXE};
   std::vector<std::string> all;
   if (p == Program::pressmap) all = {"n.k"};
@@ -82,6 +83,7 @@ RunResult runIn(Program p, const TempDir& dir, std::vector<std::string> args, lo
   all.insert(all.end(), args.begin(), args.end());
   testsupport::RunOptions options;
   options.fileSizeBytes = fileSize;
+  options.fileSizeSignal = fileSizeSignal;
   return testsupport::run(exe[static_cast<int>(p)], all, dir.path(), "", 120, options);
 }
 
@@ -119,6 +121,9 @@ struct Row {
   bool sizeLimit;  // files limited to less than the run's last and largest output
   int status;
   std::string line;  // a part of standard output
+  // The size limit with SIGXFSZ at its default, as `ulimit -f` in a shell
+  // leaves it, not ignored.
+  bool defaultSignal = false;
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
@@ -130,6 +135,9 @@ std::vector<Row> rows() {
       {"PressmapNodesPastASizeLimit", Program::pressmap,
        {"-scale", "1", "-o", "m.png", "-json", "m.json", "-csv", "m.csv"}, {"m.png", "m.json", "m.csv"},
        {}, true, -15, "Failure writing file m.csv\n"},
+      {"PressmapNodesPastAShellsSizeLimit", Program::pressmap,
+       {"-scale", "1", "-o", "m.png", "-json", "m.json", "-csv", "m.csv"}, {"m.png", "m.json", "m.csv"},
+       {}, true, -15, "Failure writing file m.csv\n", true},
       {"PressmapFiguresIntoAFullDevice", Program::pressmap, {"-json", "/dev/full", "-o", "m.png"}, {}, {},
        false, -15, "Failure writing file /dev/full\n"},
       {"PressmapPictureAndFiguresInOneFile", Program::pressmap, {"-o", "x.png", "-json", "x.png"}, {}, {},
@@ -137,12 +145,18 @@ std::vector<Row> rows() {
       {"PressmapNodesOntoThePictureThroughALink", Program::pressmap, {"-o", "x.png", "-csv", "link.png"},
        {"x.png"}, {{"link.png", "x.png"}}, false, -13,
        "Options -o and -csv name the same file (x.png and link.png)" + kOwn},
+      {"PressmapNodesOntoThePictureThroughALinkToNothing", Program::pressmap,
+       {"-o", "x.png", "-csv", "link.png"}, {}, {{"link.png", "x.png"}}, false, -13,
+       "Options -o and -csv name the same file (x.png and link.png)" + kOwn},
       {"PressmapFiguresOntoTheDeckByWayOfTheParent", Program::pressmap, {"-json", "sub/../n.k"}, {}, {},
        false, -13,
        "Output file sub/../n.k is the same file as the input n.k\nFailure opening file sub/../n.k\n"},
       {"PressmatchBinsPastASizeLimit", Program::pressmatch,
        {"-o", "m.png", "-json", "m.json", "-csv", "m.csv"}, {"m.png", "m.json", "m.csv"}, {}, true, -15,
        "Failure writing file m.csv\n"},
+      {"PressmatchBinsPastAShellsSizeLimit", Program::pressmatch,
+       {"-o", "m.png", "-json", "m.json", "-csv", "m.csv"}, {"m.png", "m.json", "m.csv"}, {}, true, -15,
+       "Failure writing file m.csv\n", true},
       {"PressmatchFiguresIntoAFullDevice", Program::pressmatch, {"-json", "/dev/full", "-o", "m.png"}, {},
        {}, false, -15, "Failure writing file /dev/full\n"},
       {"PressmatchPictureAndBinsInOneFile", Program::pressmatch, {"-o", "m.png", "-csv", "m.png"},
@@ -157,6 +171,8 @@ std::vector<Row> rows() {
        "Output file up/film.k is the same file as the input film.k\nFailure opening file up/film.k\n"},
       {"FilmscanRawPastASizeLimit", Program::filmscan, {"-o", "scan.raw"}, {"scan.raw"}, {}, true, -15,
        "Failure writing file scan.raw: check the space left on its disk and run again\n"},
+      {"FilmscanRawPastAShellsSizeLimit", Program::filmscan, {"-o", "scan.raw"}, {"scan.raw"}, {}, true,
+       -15, "Failure writing file scan.raw: check the space left on its disk and run again\n", true},
       {"FilmscanRawOntoTheScanByWayOfTheParent", Program::filmscan, {"-o", "sub/../scan.png"}, {}, {},
        false, -13,
        "Output file sub/../scan.png is the same file as the input scan.png: name another with -o\n"},
@@ -184,7 +200,7 @@ TEST_P(OutputSetRun, LeavesEveryEarlierFileAndNoTemporaryOne) {
   std::vector<std::string> inputBytes;
   for (const std::string& in : inputs) inputBytes.push_back(dir.read(in));
 
-  const RunResult r = runIn(row.program, dir, row.args, limit);
+  const RunResult r = runIn(row.program, dir, row.args, limit, row.defaultSignal);
   ASSERT_FALSE(r.signaled) << r.out;
   EXPECT_EQ(r.status, row.status) << r.out;
   EXPECT_NE(r.out.find(row.line), std::string::npos) << r.out;

@@ -65,7 +65,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
       const rlimit limit{static_cast<rlim_t>(options.fileSizeBytes),
                          static_cast<rlim_t>(options.fileSizeBytes)};
       setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored through exec
+      // An ignored signal stays ignored through exec, a default one default.
+      signal(SIGXFSZ, options.fileSizeSignal ? SIG_DFL : SIG_IGN);
     }
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -22,6 +22,9 @@ struct RunOptions {
   // A limit on the size of every file the child writes (0: none); SIGXFSZ is
   // ignored, so a write past it fails as on a full disk.
   long fileSizeBytes = 0;
+  // With the limit, SIGXFSZ as a user's shell leaves it: its default, which
+  // ends a program that does not ignore it at its first write past the limit.
+  bool fileSizeSignal = false;
 };
 
 // Runs `program` with `args` in the directory `cwd`, feeding `input` on
