@@ -282,6 +282,30 @@ TEST_F(PressmatchRun, SideOptionsForceOneSideAndExcludeEachOther) {
   }
 }
 
+// The runner-up as printed and in the JSON tell one story whichever side is
+// searched: named with its ratio and an object, or "none distinct" and null
+// with no warning.
+TEST_F(PressmatchRun, RunnerUpLineAndJsonAgree) {
+  for (const char* side : {"", "-mirror", "-nomirror"}) {
+    std::vector<std::string> options{"-json", "m.json"};
+    if (*side != '\0') options.push_back(side);
+    const RunResult r = match(options);
+    ASSERT_EQ(r.status, 0) << side << r.out;
+    const std::string json = dir.read("m.json");
+    const bool none = r.out.find("runner-up : none distinct from the best\n") != std::string::npos;
+    const bool named = r.out.find("runner-up (film to model) : rotation ") != std::string::npos;
+    EXPECT_NE(none, named) << side << r.out;
+    if (none) {
+      EXPECT_NE(json.find("\"runner_up\": null"), std::string::npos) << side << json;
+      EXPECT_EQ(r.out.find("warning : the alignment is uncertain"), std::string::npos) << r.out;
+      EXPECT_NE(json.find("\"uncertain\": false"), std::string::npos) << side << json;
+    } else {
+      EXPECT_NE(json.find("\"runner_up\": {"), std::string::npos) << side << json;
+      EXPECT_NE(r.out.find(" times the best's\n"), std::string::npos) << side << r.out;
+    }
+  }
+}
+
 TEST_F(PressmatchRun, CsvHasOneRowPerBinAndEmptyFieldsOutside) {
   ASSERT_EQ(match({"-align", "none", "-csv", "bins.csv"}).status, 0);
   const std::vector<std::string> rows = linesOf(dir.read("bins.csv"));
