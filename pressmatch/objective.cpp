@@ -29,17 +29,23 @@ Misfit misfit(const Field& model, const Raster& film, const Transform& t) {
 }
 
 double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t, const Window& w) {
+  // The film coordinates of a bin are affine in its column and row: worked
+  // out once per row, then a step per bin, in the film's node units.
   const Placement p(t);
   const FastSampler valueAt(film);
+  const double ix = 1.0 / film.dx, iy = 1.0 / film.dy;
+  const double uCol = p.m * p.c * model.dx * ix, vCol = -p.s * model.dx * iy;
+  const double qx = model.x0 - p.tx;
   double sum = 0.0;
   for (int r = w.r0; r < w.r1; ++r) {
-    const double y = model.yAt(r);
+    const double qy = model.yAt(r) - p.ty;
+    const double uRow = (p.m * (p.c * qx + p.s * qy) - film.x0) * ix;
+    const double vRow = (-p.s * qx + p.c * qy - film.y0) * iy;
+    const std::size_t base = model.index(0, r);
     for (int c = w.c0; c < w.c1; ++c) {
-      const std::size_t i = model.index(c, r);
-      if (model.valid[i] == 0) continue;
-      double fx = 0.0, fy = 0.0;
-      p.toFilm(model.xAt(c), y, fx, fy);
-      const double d = model.value[i] - valueAt(fx, fy);
+      if (model.valid[base + static_cast<std::size_t>(c)] == 0) continue;
+      const double d = model.value[base + static_cast<std::size_t>(c)] -
+                       valueAt.atNodes(uRow + c * uCol, vRow + c * vCol);
       sum += d * d;
     }
   }

@@ -24,7 +24,8 @@ struct Window {
 };
 
 // The sum of (model - film)^2 over the valid bins of `window`, the terms of
-// misfit's up to rounding (FastSampler); over a window that holds every bin
+// misfit's up to rounding (the film point of each bin is stepped along its
+// row, in the film's node units); over a window that holds every bin
 // where either map can be above 0, misfit's sum.
 double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t,
                       const Window& window);
