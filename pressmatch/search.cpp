@@ -20,6 +20,7 @@ constexpr int kLargestSpan = 2048;  // coarse nodes of the film's contact a side
 constexpr int kRounds = 30;        // starts of the optimiser on one refinement, at most
 constexpr int kEvaluations = 1500;  // objective values of one start, at most
 constexpr double kRimNodes = 12;  // coarse nodes across the contact's radius, at most
+constexpr double kProbe = 0.1;     // of the reach: the steps that test a minimum on the bins
 
 // Runs work(i) for i in [0, count) on `threads` threads, each index once;
 // results go to slots of their own, so the split does not change them.
@@ -169,21 +170,30 @@ struct Refined {
 };
 
 // Nelder-Mead (deterministic) from `start` within `reach` of it; while an
-// answer lies on the edge of that box, or a fresh start from it still
-// lowers the objective, again from the answer, `rounds` starts at most.
-// The first steps are `firstStep` of the reach; without `confirm` only an
-// answer on the edge goes on.
+// answer lies on the edge of that box, or (with `confirm`) a step of
+// kProbe of the reach along any axis from it still lowers the objective,
+// again from the better point, `rounds` starts at most. The first steps
+// are `firstStep` of the reach.
 Refined refine(const Field& model, const Raster& film, const Transform& start, const Reach& reach,
                int compared, int rounds, double firstStep, bool confirm) {
   double x[3] = {start.rotationDeg, start.shiftX, start.shiftY};
   const double span[3] = {reach.rotationDeg, reach.shiftX, reach.shiftY};
   const double tol[3] = {0.01, 0.01 * model.dx, 0.01 * model.dy};
   Refined out;
-  double previous = INFINITY;
   double stepPart = firstStep;  // of the reach: the optimiser's first steps
+  auto fail = [&](bool finite, const std::string& why) {
+    out.ok = false;
+    out.failure = finite ? why : "the difference of the maps is not a number";
+    out.t = start;
+    return out;
+  };
   for (int round = 0; round < rounds; ++round) {
     const Transform from{x[0], x[1], x[2], start.mirrored};
-    Objective o{&model, &film, reachWindow(model, film, from, reach),
+    // The window holds the probes beyond the box too.
+    const double grow = confirm ? 1.0 + kProbe : 1.0;
+    Objective o{&model, &film,
+                reachWindow(model, film, from,
+                            Reach{grow * span[0], grow * span[1], grow * span[2]}),
                 static_cast<double>(compared), start.mirrored};
     nlopt_opt opt = nlopt_create(NLOPT_LN_NELDERMEAD, 3);
     double lower[3], upper[3], initial[3];
@@ -202,25 +212,34 @@ Refined refine(const Field& model, const Raster& film, const Transform& start, c
     const nlopt_result r = nlopt_optimize(opt, x, &f);
     nlopt_destroy(opt);
     // Round-off limits the last steps only; the answer holds.
-    if ((r < 0 && r != NLOPT_ROUNDOFF_LIMITED) || !o.finite || !std::isfinite(f)) {
-      out.ok = false;
-      out.failure = o.finite && std::isfinite(f)
-                        ? "the local optimiser stopped with code " + std::to_string(r)
-                        : "the difference of the maps is not a number";
-      out.t = start;
-      return out;
-    }
+    if ((r < 0 && r != NLOPT_ROUNDOFF_LIMITED) || !o.finite || !std::isfinite(f))
+      return fail(o.finite && std::isfinite(f),
+                  "the local optimiser stopped with code " + std::to_string(r));
     bool edge = false;
     for (int k = 0; k < 3; ++k)
       edge = edge || x[k] - lower[k] <= tol[k] || upper[k] - x[k] <= tol[k];
-    // A fresh start that still gains more than a millionth goes on; one
-    // that gains less has found the optimiser's own minimum.
-    const bool better = confirm && f < previous * (1.0 - 1e-6);
-    previous = std::fmin(previous, f);
-    if (!edge && !better) break;
-    // On the edge, on into the next box with long steps; else a fresh,
-    // shorter start to see whether the answer holds.
-    stepPart = edge ? 1.0 / 3.0 : 0.1;
+    // On the edge, on into the next box with long steps.
+    stepPart = 1.0 / 3.0;
+    if (edge) continue;
+    if (!confirm) break;
+    // A probe that gains more than a millionth goes on from there, with
+    // short steps; where none does, this is the optimiser's own minimum.
+    double probe[3] = {x[0], x[1], x[2]}, least = f;
+    int better = -1;
+    for (int k = 0; k < 6; ++k) {
+      double y[3] = {x[0], x[1], x[2]};
+      y[k / 2] += (k % 2 == 0 ? 1.0 : -1.0) * kProbe * span[k / 2];
+      const double v = Objective::value(3, y, nullptr, &o);
+      if (!o.finite) return fail(false, "");
+      if (v < least && v < f * (1.0 - 1e-6)) {
+        least = v;
+        better = k;
+        probe[0] = y[0], probe[1] = y[1], probe[2] = y[2];
+      }
+    }
+    if (better < 0) break;
+    for (int k = 0; k < 3; ++k) x[k] = probe[k];
+    stepPart = kProbe;
   }
   out.t = {wrapDegrees(x[0]), x[1], x[2], start.mirrored};
   return out;
