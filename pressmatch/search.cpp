@@ -3,6 +3,7 @@
 #include <nlopt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -22,18 +23,19 @@ constexpr int kEvaluations = 1500;  // objective values of one start, at most
 constexpr double kRimNodes = 12;  // coarse nodes across the contact's radius, at most
 constexpr double kProbe = 0.1;     // of the reach: the steps that test a minimum on the bins
 
-// Runs work(i) for i in [0, count) on `threads` threads, each index once;
-// results go to slots of their own, so the split does not change them.
+// Runs work(i) for i in [0, count) on `threads` threads, each index once,
+// the next index to the first thread free (the refinements differ much in
+// length); results go to slots of their own, so the split does not change them.
 template <class Work>
 void parallelFor(int count, int threads, const Work& work) {
   const int n = std::max(1, std::min(threads, count));
+  std::atomic<int> next{0};
+  auto run = [&] {
+    for (int i = next++; i < count; i = next++) work(i);
+  };
   std::vector<std::thread> pool;
-  for (int t = 1; t < n; ++t) {
-    pool.emplace_back([&, t] {
-      for (int i = t; i < count; i += n) work(i);
-    });
-  }
-  for (int i = 0; i < count; i += n) work(i);
+  for (int t = 1; t < n; ++t) pool.emplace_back(run);
+  run();
   for (std::thread& th : pool) th.join();
 }
 
@@ -472,19 +474,31 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     return coarse[i].sse <= coarse[base + (at + 1) % n].sse &&
            coarse[i].sse <= coarse[base + (at + n - 1) % n].sse;
   };
-  int tries = 0;
+  // Refined `threads` at a time, taken in order: the first that stays
+  // distinct ends it, as one after the other would.
+  std::vector<std::size_t> tries;
   for (std::size_t i : order) {
-    if (result.hasRunnerUp || tries == kCandidates) break;
-    if (!distinct(coarse[i].t) || !valley(i)) continue;
-    ++tries;
-    const Refined r =
-        refine(model, filmAtBins, coarse[i].t, reach, compared, kRounds, 1.0 / 3.0, true);
-    ++result.refined;
-    if (failed({r})) return result;
-    if (!distinct(r.t)) continue;
-    result.hasRunnerUp = true;
-    result.runnerUp = r.t;
-    result.runnerUpRms = misfit(model, filmAtBins, r.t).rms;
+    if (result.hasRunnerUp || tries.size() == static_cast<std::size_t>(kCandidates)) break;
+    if (distinct(coarse[i].t) && valley(i)) tries.push_back(i);
+  }
+  const std::size_t batch = static_cast<std::size_t>(std::max(1, threads));
+  for (std::size_t from = 0; from < tries.size() && !result.hasRunnerUp; from += batch) {
+    const std::size_t n = std::min(batch, tries.size() - from);
+    std::vector<Refined> rs(n);
+    parallelFor(static_cast<int>(n), threads, [&](int k) {
+      rs[static_cast<std::size_t>(k)] =
+          refine(model, filmAtBins, coarse[tries[from + static_cast<std::size_t>(k)]].t, reach,
+                 compared, kRounds, 1.0 / 3.0, true);
+    });
+    for (const Refined& r : rs) {
+      ++result.refined;
+      if (failed({r})) return result;
+      if (!distinct(r.t)) continue;
+      result.hasRunnerUp = true;
+      result.runnerUp = r.t;
+      result.runnerUpRms = misfit(model, filmAtBins, r.t).rms;
+      break;
+    }
   }
   return result;
 }
