@@ -149,8 +149,7 @@ Field fieldOf(const Raster& r) {
 
 
 struct Objective {
-  const Field* model;
-  const Raster* film;
+  const SumOfSquares* sum;
   Window window;
   double compared;
   bool mirrored;
@@ -158,7 +157,7 @@ struct Objective {
   static double value(unsigned, const double* x, double*, void* data) {
     Objective* o = static_cast<Objective*>(data);
     const Transform t{x[0], x[1], x[2], o->mirrored};
-    const double v = sumOfSquaresIn(*o->model, *o->film, t, o->window) / o->compared;
+    const double v = (*o->sum)(t, o->window) / o->compared;
     if (!std::isfinite(v)) o->finite = false;
     return v;
   }
@@ -176,8 +175,9 @@ struct Refined {
 // kProbe of the reach along any axis from it still lowers the objective,
 // again from the better point, `rounds` starts at most. The first steps
 // are `firstStep` of the reach.
-Refined refine(const Field& model, const Raster& film, const Transform& start, const Reach& reach,
-               int compared, int rounds, double firstStep, bool confirm) {
+Refined refine(const Field& model, const Raster& film, const SumOfSquares& sum,
+               const Transform& start, const Reach& reach, int compared, int rounds,
+               double firstStep, bool confirm) {
   double x[3] = {start.rotationDeg, start.shiftX, start.shiftY};
   const double span[3] = {reach.rotationDeg, reach.shiftX, reach.shiftY};
   const double tol[3] = {0.01, 0.01 * model.dx, 0.01 * model.dy};
@@ -193,7 +193,7 @@ Refined refine(const Field& model, const Raster& film, const Transform& start, c
     const Transform from{x[0], x[1], x[2], start.mirrored};
     // The window holds the probes beyond the box too.
     const double grow = confirm ? 1.0 + kProbe : 1.0;
-    Objective o{&model, &film,
+    Objective o{&sum,
                 reachWindow(model, film, from,
                             Reach{grow * span[0], grow * span[1], grow * span[2]}),
                 static_cast<double>(compared), start.mirrored};
@@ -402,11 +402,12 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   const Field coarseField = fieldOf(modelCoarse);
   int coarseCompared = 0;
   for (std::uint8_t v : coarseField.valid) coarseCompared += v;
+  const SumOfSquares coarseSum(coarseField, filmCoarse), fineSum(model, filmAtBins);
   std::vector<Refined> refined(starts.size());
   parallelFor(static_cast<int>(starts.size()), threads, [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
     refined[i] =
-        refine(coarseField, filmCoarse, starts[i], reach, coarseCompared, kRounds, 1.0 / 3.0, false);
+        refine(coarseField, filmCoarse, coarseSum, starts[i], reach, coarseCompared, kRounds, 1.0 / 3.0, false);
     if (refined[i].ok) refined[i].rms = misfit(coarseField, filmCoarse, refined[i].t).rms;
   });
   result.refined = static_cast<int>(refined.size());
@@ -441,7 +442,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     parallelFor(static_cast<int>(onward.size()), threads, [&](int k) {
       const std::size_t i = static_cast<std::size_t>(k);
       further[i] =
-          refine(model, filmAtBins, refined[onward[i]].t, reach, compared, kRounds, 0.1, true);
+          refine(model, filmAtBins, fineSum, refined[onward[i]].t, reach, compared, kRounds, 0.1, true);
       if (further[i].ok) further[i].rms = misfit(model, filmAtBins, further[i].t).rms;
     });
     if (failed(further)) return result;
@@ -487,7 +488,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     std::vector<Refined> rs(n);
     parallelFor(static_cast<int>(n), threads, [&](int k) {
       rs[static_cast<std::size_t>(k)] =
-          refine(model, filmAtBins, coarse[tries[from + static_cast<std::size_t>(k)]].t, reach,
+          refine(model, filmAtBins, fineSum, coarse[tries[from + static_cast<std::size_t>(k)]].t, reach,
                  compared, kRounds, 1.0 / 3.0, true);
     });
     for (const Refined& r : rs) {
