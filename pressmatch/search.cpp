@@ -3,14 +3,13 @@
 #include <nlopt.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #include "correlate.h"
 #include "objective.h"
+#include "parallel.h"
 
 namespace match {
 namespace {
@@ -22,22 +21,6 @@ constexpr int kRounds = 30;        // starts of the optimiser on one refinement,
 constexpr int kEvaluations = 1500;  // objective values of one start, at most
 constexpr double kRimNodes = 12;  // coarse nodes across the contact's radius, at most
 constexpr double kProbe = 0.1;     // of the reach: the steps that test a minimum on the bins
-
-// Runs work(i) for i in [0, count) on `threads` threads, each index once,
-// the next index to the first thread free (the refinements differ much in
-// length); results go to slots of their own, so the split does not change them.
-template <class Work>
-void parallelFor(int count, int threads, const Work& work) {
-  const int n = std::max(1, std::min(threads, count));
-  std::atomic<int> next{0};
-  auto run = [&] {
-    for (int i = next++; i < count; i = next++) work(i);
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < n; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& th : pool) th.join();
-}
 
 // The model contact's shape: the largest distance of a contact bin from the
 // centroid (lengths, 0 without contact) and the ratio of the least to the
@@ -289,7 +272,8 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   const Raster modelCoarse =
       boxAverage(model, boxFactor(model.dx, square), boxFactor(model.dy, square));
   const double hx = modelCoarse.dx, hy = modelCoarse.dy;
-  const Raster filmCoarse = boxAverage(film, boxFactor(film.dx, hx), boxFactor(film.dy, hy));
+  const Raster filmCoarse =
+      boxAverage(film, boxFactor(film.dx, hx), boxFactor(film.dy, hy), threads);
   result.nodeX = hx;
   result.nodeY = hy;
 

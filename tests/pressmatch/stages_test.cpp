@@ -57,6 +57,7 @@ TEST(BoxFactor, NearestWholeNumberAtLeastOne) {
 
 // Each box against a scan of every film node whose cell lies inside the
 // box's rectangle; the part of the box beyond the scan counts as uncovered.
+// Shared over threads, the same bits.
 TEST(BoxAverage, EqualsAScanOfTheCellsInsideEachBox) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> value(0.0, 3.0);
@@ -74,6 +75,12 @@ TEST(BoxAverage, EqualsAScanOfTheCellsInsideEachBox) {
   }
   const int kx = 3, ky = 2;
   const Raster r = boxAverage(film, kx, ky);
+  for (int threads : {2, 3, 5}) {
+    const Raster shared = boxAverage(film, kx, ky, threads);
+    EXPECT_EQ(shared.value, r.value) << threads;
+    EXPECT_EQ(shared.contact, r.contact) << threads;
+    EXPECT_EQ(shared.cover, r.cover) << threads;
+  }
   ASSERT_EQ(r.nx, 3);
   ASSERT_EQ(r.ny, 3);
   EXPECT_DOUBLE_EQ(r.dx, 1.5);
