@@ -1,6 +1,9 @@
 #include "downsample.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "parallel.h"
 
 namespace match {
 
@@ -10,7 +13,7 @@ int boxFactor(double fine, double coarse) {
   return k < kLargestBox ? static_cast<int>(k) : kLargestBox;
 }
 
-Raster boxAverage(const Field& film, int kx, int ky) {
+Raster boxAverage(const Field& film, int kx, int ky, int threads) {
   Raster r;
   r.nx = (film.nx + kx - 1) / kx;
   r.ny = (film.ny + ky - 1) / ky;
@@ -23,23 +26,32 @@ Raster boxAverage(const Field& film, int kx, int ky) {
   r.contact.assign(size, 0.0);
   r.cover.assign(size, 0.0);
   // Sums per box, one film row at a time, then divided by the box's area.
-  for (int row = 0; row < film.ny; ++row) {
-    const std::size_t boxRow = static_cast<std::size_t>(row / ky) * static_cast<std::size_t>(r.nx);
-    for (int c = 0; c < film.nx; ++c) {
-      const std::size_t i = film.index(c, row);
-      if (film.valid[i] == 0) continue;
-      const std::size_t b = boxRow + static_cast<std::size_t>(c / kx);
-      r.value[b] += film.value[i];
-      r.cover[b] += 1.0;
-      if (film.value[i] > 0.0) r.contact[b] += 1.0;
-    }
-  }
   const double area = static_cast<double>(kx) * static_cast<double>(ky);
-  for (std::size_t b = 0; b < size; ++b) {
-    r.value[b] /= area;
-    r.contact[b] /= area;
-    r.cover[b] /= area;
-  }
+  parallelFor(r.ny, threads, [&](int boxRow) {
+    const std::size_t first = static_cast<std::size_t>(boxRow) * static_cast<std::size_t>(r.nx);
+    double* value = r.value.data() + first;
+    double* contact = r.contact.data() + first;
+    double* cover = r.cover.data() + first;
+    const int rowEnd = std::min(film.ny, (boxRow + 1) * ky);
+    for (int row = boxRow * ky; row < rowEnd; ++row) {
+      const std::size_t line = film.index(0, row);
+      for (int b = 0, c = 0; b < r.nx; ++b) {
+        const int end = std::min(film.nx, c + kx);
+        for (; c < end; ++c) {
+          const std::size_t i = line + static_cast<std::size_t>(c);
+          if (film.valid[i] == 0) continue;
+          value[b] += film.value[i];
+          cover[b] += 1.0;
+          if (film.value[i] > 0.0) contact[b] += 1.0;
+        }
+      }
+    }
+    for (int b = 0; b < r.nx; ++b) {
+      value[b] /= area;
+      contact[b] /= area;
+      cover[b] /= area;
+    }
+  });
   return r;
 }
 

@@ -27,7 +27,8 @@ int boxFactor(double fine, double coarse);
 
 // Boxes of kx x ky nodes of `film` (each node stands for its cell of dx x
 // dy), starting at node (0, 0); the boxes of the last column and row reach
-// beyond the scan when the size is no multiple of the box.
-Raster boxAverage(const Field& film, int kx, int ky);
+// beyond the scan when the size is no multiple of the box. Rows of boxes
+// are shared over `threads`, each box summed in the same order by any.
+Raster boxAverage(const Field& film, int kx, int ky, int threads = 1);
 
 }  // namespace match

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace match {
 
@@ -28,25 +30,40 @@ Misfit misfit(const Field& model, const Raster& film, const Transform& t) {
   return out;
 }
 
-double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t, const Window& w) {
-  const Placement p(t);
-  const FastSampler valueAt(film);
-  double sum = 0.0;
-  for (int r = w.r0; r < w.r1; ++r) {
-    const double y = model.yAt(r);
-    for (int c = w.c0; c < w.c1; ++c) {
-      const std::size_t i = model.index(c, r);
-      if (model.valid[i] == 0) continue;
-      double fx = 0.0, fy = 0.0;
-      p.toFilm(model.xAt(c), y, fx, fy);
-      const double d = model.value[i] - valueAt(fx, fy);
+namespace {
+
+// A transform's film points of the model's bins, in the film's node units:
+// affine in the column, so worked out once per row and stepped along it.
+class RowSampler {
+ public:
+  RowSampler(const Field& model, const Raster& film, const Transform& t)
+      : model_(model), valueAt_(film), p_(t), ix_(1.0 / film.dx), iy_(1.0 / film.dy) {
+    uCol_ = p_.m * p_.c * model.dx * ix_;
+    vCol_ = -p_.s * model.dx * iy_;
+    qx_ = model.x0 - p_.tx;
+    fx0_ = film.x0;
+    fy0_ = film.y0;
+  }
+  // Adds (model - film)^2 of the valid bins c0 <= c < c1 of row r to `sum`.
+  void add(int r, int c0, int c1, double& sum) const {
+    const double qy = model_.yAt(r) - p_.ty;
+    const double uRow = (p_.m * (p_.c * qx_ + p_.s * qy) - fx0_) * ix_;
+    const double vRow = (-p_.s * qx_ + p_.c * qy - fy0_) * iy_;
+    const std::size_t base = model_.index(0, r);
+    for (int c = c0; c < c1; ++c) {
+      if (model_.valid[base + static_cast<std::size_t>(c)] == 0) continue;
+      const double d = model_.value[base + static_cast<std::size_t>(c)] -
+                       valueAt_.atNodes(uRow + c * uCol_, vRow + c * vCol_);
       sum += d * d;
     }
   }
-  return sum;
-}
 
-namespace {
+ private:
+  const Field& model_;
+  const FastSampler valueAt_;
+  const Placement p_;
+  double ix_, iy_, uCol_, vCol_, qx_, fx0_, fy0_;
+};
 
 // The index of a grid line at `at` grid steps, within [0, count]: clamped as
 // a double first, so that no length of any scale overflows an int.
@@ -56,6 +73,141 @@ int gridLine(double at, int count) {
 }
 
 }  // namespace
+
+double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t, const Window& w) {
+  const RowSampler sampler(model, film, t);
+  double sum = 0.0;
+  for (int r = w.r0; r < w.r1; ++r) sampler.add(r, w.c0, w.c1, sum);
+  return sum;
+}
+
+SumOfSquares::SumOfSquares(const Field& model, const Raster& film) : model_(model), film_(film) {
+  first_.assign(static_cast<std::size_t>(model.ny), 0);
+  last_.assign(static_cast<std::size_t>(model.ny), 0);
+  for (int r = 0; r < model.ny; ++r) {
+    int lo = model.nx, hi = -1;
+    for (int c = 0; c < model.nx; ++c) {
+      const std::size_t i = model.index(c, r);
+      if (model.valid[i] != 0 && !(model.value[i] == 0.0)) {  // NaN too
+        lo = std::min(lo, c);
+        hi = c;
+      }
+    }
+    if (hi >= 0) {
+      first_[static_cast<std::size_t>(r)] = lo;
+      last_[static_cast<std::size_t>(r)] = hi + 1;
+    }
+  }
+  // Two nodes round each row's first and last non-zero node: bilinear
+  // sampling reaches one, the other keeps rounding well clear of the edge.
+  std::vector<std::pair<double, double>> points;
+  for (int r = 0; r < film.ny; ++r) {
+    int lo = film.nx, hi = -1;
+    for (int c = 0; c < film.nx; ++c) {
+      if (!(film.value[static_cast<std::size_t>(r) * static_cast<std::size_t>(film.nx) +
+                       static_cast<std::size_t>(c)] == 0.0)) {
+        lo = std::min(lo, c);
+        hi = c;
+      }
+    }
+    if (hi < 0) continue;
+    for (double v : {r - 2.0, r + 2.0}) {
+      points.emplace_back(lo - 2.0, v);
+      points.emplace_back(hi + 2.0, v);
+    }
+  }
+  if (points.empty()) return;
+  // The convex hull (monotone chain), counter-clockwise.
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  auto cross = [](const std::pair<double, double>& o, const std::pair<double, double>& a,
+                  const std::pair<double, double>& b) {
+    return (a.first - o.first) * (b.second - o.second) -
+           (a.second - o.second) * (b.first - o.first);
+  };
+  std::vector<std::pair<double, double>> hull(2 * points.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0) --k;
+    hull[k++] = points[i];
+  }
+  for (std::size_t i = points.size() - 1, t = k + 1; i-- > 0;) {
+    while (k >= t && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0) --k;
+    hull[k++] = points[i];
+  }
+  if (k > 1) --k;  // the last is the first again
+  for (std::size_t i = 0; i < k; ++i) {
+    hullX_.push_back(film.x0 + hull[i].first * film.dx);
+    hullY_.push_back(film.y0 + hull[i].second * film.dy);
+  }
+}
+
+double SumOfSquares::operator()(const Transform& t, const Window& w) const {
+  const RowSampler sampler(model_, film_, t);
+  const int rows = w.r1 - w.r0;
+  if (rows <= 0 || w.c1 <= w.c0) return 0.0;
+  // The film's support on each row of the window: where the hull's edges
+  // cross the row's line (its bins lie on it), in the model's grid units.
+  std::vector<double> lo(static_cast<std::size_t>(rows), INFINITY),
+      hi(static_cast<std::size_t>(rows), -INFINITY);
+  const Placement p(t);
+  const std::size_t n = hullX_.size();
+  std::vector<double> gx(n), gy(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    double x = 0.0, y = 0.0;
+    p.toModel(hullX_[i], hullY_[i], x, y);
+    gx[i] = (x - model_.x0) / model_.dx;
+    gy[i] = (y - model_.y0) / model_.dy;
+  }
+  bool wide = false;  // a hull beyond any int's reach, or not a number: every column
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
+    const double ya = std::fmin(gy[i], gy[j]), yb = std::fmax(gy[i], gy[j]);
+    if (!(std::fabs(gx[i]) < 1e9 && std::fabs(gy[i]) < 1e9)) wide = true;
+    if (wide) break;
+    const int k0 = std::max(w.r0, static_cast<int>(std::ceil(std::fmax(ya, -1e9))));
+    const int k1 = std::min(w.r1 - 1, static_cast<int>(std::floor(std::fmin(yb, 1e9))));
+    for (int k = k0; k <= k1; ++k) {
+      const double x = yb > ya ? gx[i] + (gx[j] - gx[i]) * ((k - gy[i]) / (gy[j] - gy[i]))
+                               : std::fmin(gx[i], gx[j]);
+      const double x2 = yb > ya ? x : std::fmax(gx[i], gx[j]);
+      double& l = lo[static_cast<std::size_t>(k - w.r0)];
+      double& h = hi[static_cast<std::size_t>(k - w.r0)];
+      l = std::fmin(l, x);
+      h = std::fmax(h, x2);
+    }
+  }
+  double sum = 0.0;
+  for (int r = w.r0; r < w.r1; ++r) {
+    if (wide) {
+      sampler.add(r, w.c0, w.c1, sum);
+      continue;
+    }
+    const std::size_t i = static_cast<std::size_t>(r - w.r0);
+    // Columns [a0, a1) of the model's contact and [b0, b1) of the film's,
+    // a column more each way for rounding; in order, each once.
+    int a0 = std::max(w.c0, first_[static_cast<std::size_t>(r)]);
+    int a1 = std::min(w.c1, last_[static_cast<std::size_t>(r)]);
+    int b0 = 0, b1 = 0;
+    if (lo[i] <= hi[i]) {
+      b0 = std::max(w.c0, gridLine(std::floor(lo[i]) - 1.0, model_.nx));
+      b1 = std::min(w.c1, gridLine(std::ceil(hi[i]) + 2.0, model_.nx));
+    }
+    if (a0 >= a1) a0 = a1 = b0;
+    if (b0 >= b1) b0 = b1 = a0;
+    if (a0 > b0) {
+      std::swap(a0, b0);
+      std::swap(a1, b1);
+    }
+    if (b0 <= a1) {
+      sampler.add(r, a0, std::max(a1, b1), sum);
+    } else {
+      sampler.add(r, a0, a1, sum);
+      sampler.add(r, b0, b1, sum);
+    }
+  }
+  return sum;
+}
 
 Window reachWindow(const Field& model, const Raster& film, const Transform& start,
                    const Reach& reach) {

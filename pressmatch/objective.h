@@ -2,6 +2,8 @@
 // transform, over the model's valid bins: the quantity the alignment minimises.
 #pragma once
 
+#include <vector>
+
 #include "contact.h"
 #include "downsample.h"
 #include "resample.h"
@@ -24,10 +26,28 @@ struct Window {
 };
 
 // The sum of (model - film)^2 over the valid bins of `window`, the terms of
-// misfit's up to rounding (FastSampler); over a window that holds every bin
+// misfit's up to rounding (the film point of each bin is stepped along its
+// row, in the film's node units); over a window that holds every bin
 // where either map can be above 0, misfit's sum.
 double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t,
                       const Window& window);
+
+// sumOfSquaresIn for many transforms of one pair of maps, to the bit, with
+// the terms that are 0 left out: in each row only the columns from the
+// model's first to its last non-zero bin and those under the film's
+// support turned and shifted (the convex hull of its non-zero nodes, grown
+// by the node each that bilinear sampling reaches). The maps must outlive it.
+class SumOfSquares {
+ public:
+  SumOfSquares(const Field& model, const Raster& film);
+  double operator()(const Transform& t, const Window& window) const;
+
+ private:
+  const Field& model_;
+  const Raster& film_;
+  std::vector<int> first_, last_;         // the model's non-zero columns of each row (last + 1)
+  std::vector<double> hullX_, hullY_;     // film lengths, counter-clockwise
+};
 
 // How far a transform may move from a start: degrees of rotation, lengths of shift.
 struct Reach {

@@ -48,9 +48,14 @@ class FastSampler {
  public:
   explicit FastSampler(const Raster& r)
       : r_(r), ix_(1.0 / r.dx), iy_(1.0 / r.dy), lastU_(r.nx - 1), lastV_(r.ny - 1) {}
-  double operator()(double x, double y) const {
-    const double u = (x - r_.x0) * ix_, v = (y - r_.y0) * iy_;
-    if (!(u >= 0.0 && v >= 0.0 && u < lastU_ && v < lastV_)) return valueAt(r_, x, y);
+  double operator()(double x, double y) const { return atNodes((x - r_.x0) * ix_, (y - r_.y0) * iy_); }
+  // The same at raster coordinates: node (c, r) at (c, r).
+  double atNodes(double u, double v) const {
+    if (!(u >= 0.0 && v >= 0.0 && u < lastU_ && v < lastV_)) {
+      // Beyond a node of the edge nothing (NaN too); within it the nodes inside.
+      if (!(u > -1.0 && v > -1.0 && u <= lastU_ + 1.0 && v <= lastV_ + 1.0)) return 0.0;
+      return valueAt(r_, r_.x0 + u * r_.dx, r_.y0 + v * r_.dy);
+    }
     const int c = static_cast<int>(u), row = static_cast<int>(v);
     const double fu = u - c, fv = v - row;
     const double* p = r_.value.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(r_.nx) +

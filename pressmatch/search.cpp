@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #include "correlate.h"
 #include "objective.h"
+#include "parallel.h"
 
 namespace match {
 namespace {
@@ -20,21 +20,7 @@ constexpr int kLargestSpan = 2048;  // coarse nodes of the film's contact a side
 constexpr int kRounds = 30;        // starts of the optimiser on one refinement, at most
 constexpr int kEvaluations = 1500;  // objective values of one start, at most
 constexpr double kRimNodes = 12;  // coarse nodes across the contact's radius, at most
-
-// Runs work(i) for i in [0, count) on `threads` threads, each index once;
-// results go to slots of their own, so the split does not change them.
-template <class Work>
-void parallelFor(int count, int threads, const Work& work) {
-  const int n = std::max(1, std::min(threads, count));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < n; ++t) {
-    pool.emplace_back([&, t] {
-      for (int i = t; i < count; i += n) work(i);
-    });
-  }
-  for (int i = 0; i < count; i += n) work(i);
-  for (std::thread& th : pool) th.join();
-}
+constexpr double kProbe = 0.1;     // of the reach: the steps that test a minimum on the bins
 
 // The model contact's shape: the largest distance of a contact bin from the
 // centroid (lengths, 0 without contact) and the ratio of the least to the
@@ -146,8 +132,7 @@ Field fieldOf(const Raster& r) {
 
 
 struct Objective {
-  const Field* model;
-  const Raster* film;
+  const SumOfSquares* sum;
   Window window;
   double compared;
   bool mirrored;
@@ -155,7 +140,7 @@ struct Objective {
   static double value(unsigned, const double* x, double*, void* data) {
     Objective* o = static_cast<Objective*>(data);
     const Transform t{x[0], x[1], x[2], o->mirrored};
-    const double v = sumOfSquaresIn(*o->model, *o->film, t, o->window) / o->compared;
+    const double v = (*o->sum)(t, o->window) / o->compared;
     if (!std::isfinite(v)) o->finite = false;
     return v;
   }
@@ -169,21 +154,31 @@ struct Refined {
 };
 
 // Nelder-Mead (deterministic) from `start` within `reach` of it; while an
-// answer lies on the edge of that box, or a fresh start from it still
-// lowers the objective, again from the answer, `rounds` starts at most.
-// The first steps are `firstStep` of the reach; without `confirm` only an
-// answer on the edge goes on.
-Refined refine(const Field& model, const Raster& film, const Transform& start, const Reach& reach,
-               int compared, int rounds, double firstStep, bool confirm) {
+// answer lies on the edge of that box, or (with `confirm`) a step of
+// kProbe of the reach along any axis from it still lowers the objective,
+// again from the better point, `rounds` starts at most. The first steps
+// are `firstStep` of the reach.
+Refined refine(const Field& model, const Raster& film, const SumOfSquares& sum,
+               const Transform& start, const Reach& reach, int compared, int rounds,
+               double firstStep, bool confirm) {
   double x[3] = {start.rotationDeg, start.shiftX, start.shiftY};
   const double span[3] = {reach.rotationDeg, reach.shiftX, reach.shiftY};
   const double tol[3] = {0.01, 0.01 * model.dx, 0.01 * model.dy};
   Refined out;
-  double previous = INFINITY;
   double stepPart = firstStep;  // of the reach: the optimiser's first steps
+  auto fail = [&](bool finite, const std::string& why) {
+    out.ok = false;
+    out.failure = finite ? why : "the difference of the maps is not a number";
+    out.t = start;
+    return out;
+  };
   for (int round = 0; round < rounds; ++round) {
     const Transform from{x[0], x[1], x[2], start.mirrored};
-    Objective o{&model, &film, reachWindow(model, film, from, reach),
+    // The window holds the probes beyond the box too.
+    const double grow = confirm ? 1.0 + kProbe : 1.0;
+    Objective o{&sum,
+                reachWindow(model, film, from,
+                            Reach{grow * span[0], grow * span[1], grow * span[2]}),
                 static_cast<double>(compared), start.mirrored};
     nlopt_opt opt = nlopt_create(NLOPT_LN_NELDERMEAD, 3);
     double lower[3], upper[3], initial[3];
@@ -202,25 +197,34 @@ Refined refine(const Field& model, const Raster& film, const Transform& start, c
     const nlopt_result r = nlopt_optimize(opt, x, &f);
     nlopt_destroy(opt);
     // Round-off limits the last steps only; the answer holds.
-    if ((r < 0 && r != NLOPT_ROUNDOFF_LIMITED) || !o.finite || !std::isfinite(f)) {
-      out.ok = false;
-      out.failure = o.finite && std::isfinite(f)
-                        ? "the local optimiser stopped with code " + std::to_string(r)
-                        : "the difference of the maps is not a number";
-      out.t = start;
-      return out;
-    }
+    if ((r < 0 && r != NLOPT_ROUNDOFF_LIMITED) || !o.finite || !std::isfinite(f))
+      return fail(o.finite && std::isfinite(f),
+                  "the local optimiser stopped with code " + std::to_string(r));
     bool edge = false;
     for (int k = 0; k < 3; ++k)
       edge = edge || x[k] - lower[k] <= tol[k] || upper[k] - x[k] <= tol[k];
-    // A fresh start that still gains more than a millionth goes on; one
-    // that gains less has found the optimiser's own minimum.
-    const bool better = confirm && f < previous * (1.0 - 1e-6);
-    previous = std::fmin(previous, f);
-    if (!edge && !better) break;
-    // On the edge, on into the next box with long steps; else a fresh,
-    // shorter start to see whether the answer holds.
-    stepPart = edge ? 1.0 / 3.0 : 0.1;
+    // On the edge, on into the next box with long steps.
+    stepPart = 1.0 / 3.0;
+    if (edge) continue;
+    if (!confirm) break;
+    // A probe that gains more than a millionth goes on from there, with
+    // short steps; where none does, this is the optimiser's own minimum.
+    double probe[3] = {x[0], x[1], x[2]}, least = f;
+    int better = -1;
+    for (int k = 0; k < 6; ++k) {
+      double y[3] = {x[0], x[1], x[2]};
+      y[k / 2] += (k % 2 == 0 ? 1.0 : -1.0) * kProbe * span[k / 2];
+      const double v = Objective::value(3, y, nullptr, &o);
+      if (!o.finite) return fail(false, "");
+      if (v < least && v < f * (1.0 - 1e-6)) {
+        least = v;
+        better = k;
+        probe[0] = y[0], probe[1] = y[1], probe[2] = y[2];
+      }
+    }
+    if (better < 0) break;
+    for (int k = 0; k < 3; ++k) x[k] = probe[k];
+    stepPart = kProbe;
   }
   out.t = {wrapDegrees(x[0]), x[1], x[2], start.mirrored};
   return out;
@@ -268,7 +272,8 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   const Raster modelCoarse =
       boxAverage(model, boxFactor(model.dx, square), boxFactor(model.dy, square));
   const double hx = modelCoarse.dx, hy = modelCoarse.dy;
-  const Raster filmCoarse = boxAverage(film, boxFactor(film.dx, hx), boxFactor(film.dy, hy));
+  const Raster filmCoarse =
+      boxAverage(film, boxFactor(film.dx, hx), boxFactor(film.dy, hy), threads);
   result.nodeX = hx;
   result.nodeY = hy;
 
@@ -381,11 +386,12 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   const Field coarseField = fieldOf(modelCoarse);
   int coarseCompared = 0;
   for (std::uint8_t v : coarseField.valid) coarseCompared += v;
+  const SumOfSquares coarseSum(coarseField, filmCoarse), fineSum(model, filmAtBins);
   std::vector<Refined> refined(starts.size());
   parallelFor(static_cast<int>(starts.size()), threads, [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
     refined[i] =
-        refine(coarseField, filmCoarse, starts[i], reach, coarseCompared, kRounds, 1.0 / 3.0, false);
+        refine(coarseField, filmCoarse, coarseSum, starts[i], reach, coarseCompared, kRounds, 1.0 / 3.0, false);
     if (refined[i].ok) refined[i].rms = misfit(coarseField, filmCoarse, refined[i].t).rms;
   });
   result.refined = static_cast<int>(refined.size());
@@ -420,7 +426,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     parallelFor(static_cast<int>(onward.size()), threads, [&](int k) {
       const std::size_t i = static_cast<std::size_t>(k);
       further[i] =
-          refine(model, filmAtBins, refined[onward[i]].t, reach, compared, kRounds, 0.1, true);
+          refine(model, filmAtBins, fineSum, refined[onward[i]].t, reach, compared, kRounds, 0.1, true);
       if (further[i].ok) further[i].rms = misfit(model, filmAtBins, further[i].t).rms;
     });
     if (failed(further)) return result;
@@ -453,19 +459,31 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     return coarse[i].sse <= coarse[base + (at + 1) % n].sse &&
            coarse[i].sse <= coarse[base + (at + n - 1) % n].sse;
   };
-  int tries = 0;
+  // Refined `threads` at a time, taken in order: the first that stays
+  // distinct ends it, as one after the other would.
+  std::vector<std::size_t> tries;
   for (std::size_t i : order) {
-    if (result.hasRunnerUp || tries == kCandidates) break;
-    if (!distinct(coarse[i].t) || !valley(i)) continue;
-    ++tries;
-    const Refined r =
-        refine(model, filmAtBins, coarse[i].t, reach, compared, kRounds, 1.0 / 3.0, true);
-    ++result.refined;
-    if (failed({r})) return result;
-    if (!distinct(r.t)) continue;
-    result.hasRunnerUp = true;
-    result.runnerUp = r.t;
-    result.runnerUpRms = misfit(model, filmAtBins, r.t).rms;
+    if (result.hasRunnerUp || tries.size() == static_cast<std::size_t>(kCandidates)) break;
+    if (distinct(coarse[i].t) && valley(i)) tries.push_back(i);
+  }
+  const std::size_t batch = static_cast<std::size_t>(std::max(1, threads));
+  for (std::size_t from = 0; from < tries.size() && !result.hasRunnerUp; from += batch) {
+    const std::size_t n = std::min(batch, tries.size() - from);
+    std::vector<Refined> rs(n);
+    parallelFor(static_cast<int>(n), threads, [&](int k) {
+      rs[static_cast<std::size_t>(k)] =
+          refine(model, filmAtBins, fineSum, coarse[tries[from + static_cast<std::size_t>(k)]].t, reach,
+                 compared, kRounds, 1.0 / 3.0, true);
+    });
+    for (const Refined& r : rs) {
+      ++result.refined;
+      if (failed({r})) return result;
+      if (!distinct(r.t)) continue;
+      result.hasRunnerUp = true;
+      result.runnerUp = r.t;
+      result.runnerUpRms = misfit(model, filmAtBins, r.t).rms;
+      break;
+    }
   }
   return result;
 }

@@ -74,8 +74,8 @@ std::vector<std::size_t> keptMinima(const std::vector<CoarseMinimum>& coarse,
 // model's bin size), until a step moves less than a
 // hundredth of a degree and of a bin. A refinement that ends on the edge of
 // its neighbourhood (a step and a half of the coarse search), or on the
-// model's bins one that a fresh start from its answer still improves, goes
-// on from there. The one of least RMS is kept (of equal ones the first: the
+// model's bins one where a step of a tenth of that neighbourhood along any
+// of the three axes still lowers the RMS, goes on from there. The one of least RMS is kept (of equal ones the first: the
 // identity, then in coarse order). `threads` share the work without
 // changing the result.
 SearchResult alignFilm(const Field& model, const Field& film, const Raster& filmAtBins,

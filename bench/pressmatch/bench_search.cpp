@@ -152,19 +152,20 @@ void parallelFor(int count, int threads, const Work& work) {
   for (std::thread& th : pool) th.join();
 }
 
+// The polish sums over the whole grid with pressmatch's own objective.
 struct Polish {
-  const Field* model;
-  const Raster* film;
+  const SumOfSquares* sum;
+  Window all;
   bool mirrored;
   static double value(unsigned, const double* x, double*, void* data) {
     const Polish* p = static_cast<const Polish*>(data);
-    const Window all{0, p->model->nx, 0, p->model->ny};
-    return sumOfSquaresIn(*p->model, *p->film, Transform{x[0], x[1], x[2], p->mirrored}, all);
+    return (*p->sum)(Transform{x[0], x[1], x[2], p->mirrored}, p->all);
   }
 };
 
 Transform polish(const Field& model, const Raster& film, Transform t) {
-  Polish o{&model, &film, t.mirrored};
+  const SumOfSquares sum(model, film);
+  Polish o{&sum, Window{0, model.nx, 0, model.ny}, t.mirrored};
   double x[3] = {t.rotationDeg, t.shiftX, t.shiftY};
   const double step[3] = {0.5, 0.5 * model.dx, 0.5 * model.dy};
   nlopt_opt opt = nlopt_create(NLOPT_LN_NELDERMEAD, 3);

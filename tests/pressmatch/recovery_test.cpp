@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -247,30 +248,46 @@ TEST(AlignFilm, ADifferenceThatIsNotANumberFailsWithItsReason) {
   EXPECT_EQ(found.failure, "the difference of the maps is not a number");
 }
 
-// The threads split the work without changing the result by a bit.
+// The threads split the work without changing the result by a bit: the
+// best, the runner-up and the starts refined; on two patches, on a round
+// one, and on a film smaller than the disc with bins 2:1.
 TEST(AlignFilm, SameResultForAnyThreadCount) {
-  const maps::Grid disc = model(Patch::two, 1);
-  filmsynth::FilmPlan plan;
-  plan.pixel = kBin / 3;
-  plan.width = plan.height = 3 * kBins;
-  plan.rotationDeg = 33.0;
-  plan.shiftX = 1.0;
-  plan.grain = 0.05;
-  const filmsynth::Calibration cal;
-  const maps::Grid filmGrid = matchfixture::rawgridGrid(
-      filmsynth::scanBytes(filmsynth::exposeFilm(disc, maps::kDiscFloor, plan), cal), plan.width,
-      plan.height, cal);
-  const Field m = compareField(disc, maps::kDiscFloor, 1.0, kInf);
-  const Field f = compareField(filmGrid, maps::kFilmZero, plan.pixel, kInf);
-  const Raster film = boxAverage(f, 3, 3);
-  const SearchResult one = alignFilm(m, f, film, Sides::both, 1);
-  for (int threads : {2, 3, 7}) {
-    const SearchResult many = alignFilm(m, f, film, Sides::both, threads);
-    EXPECT_EQ(many.best.rotationDeg, one.best.rotationDeg) << threads;
-    EXPECT_EQ(many.best.shiftX, one.best.shiftX) << threads;
-    EXPECT_EQ(many.best.shiftY, one.best.shiftY) << threads;
-    EXPECT_EQ(many.best.mirrored, one.best.mirrored) << threads;
-    EXPECT_EQ(many.rms, one.rms) << threads;
+  const struct {
+    Patch patch;
+    int aspect;
+    double span;  // the film's side over the disc's
+  } cases[] = {{Patch::two, 1, 1.0}, {Patch::round, 1, 1.0}, {Patch::two, 2, 0.55}};
+  for (const auto& [patch, aspect, span] : cases) {
+    const maps::Grid disc = model(patch, aspect);
+    filmsynth::FilmPlan plan;
+    plan.pixel = kBin / 4;
+    plan.width = plan.height = static_cast<int>(span * 4 * kBins);
+    plan.rotationDeg = 33.0;
+    plan.shiftX = 1.0;
+    plan.grain = 0.05;
+    const filmsynth::Calibration cal;
+    const maps::Grid filmGrid = matchfixture::rawgridGrid(
+        filmsynth::scanBytes(filmsynth::exposeFilm(disc, maps::kDiscFloor, plan), cal),
+        plan.width, plan.height, cal);
+    const Field m = compareField(disc, maps::kDiscFloor, 1.0, kInf);
+    const Field f = compareField(filmGrid, maps::kFilmZero, plan.pixel, kInf);
+    const Raster film = boxAverage(f, 4 / aspect, 4);
+    const SearchResult one = alignFilm(m, f, film, Sides::both, 1);
+    for (int threads : {2, 3, 7}) {
+      const SearchResult many = alignFilm(m, f, film, Sides::both, threads);
+      const std::string at =
+          std::to_string(static_cast<int>(patch)) + " on " + std::to_string(threads);
+      for (const auto& [a, b] : {std::pair{many.best, one.best}, {many.runnerUp, one.runnerUp}}) {
+        EXPECT_EQ(a.rotationDeg, b.rotationDeg) << at;
+        EXPECT_EQ(a.shiftX, b.shiftX) << at;
+        EXPECT_EQ(a.shiftY, b.shiftY) << at;
+        EXPECT_EQ(a.mirrored, b.mirrored) << at;
+      }
+      EXPECT_EQ(many.rms, one.rms) << at;
+      EXPECT_EQ(many.hasRunnerUp, one.hasRunnerUp) << at;
+      EXPECT_EQ(many.runnerUpRms, one.runnerUpRms) << at;
+      EXPECT_EQ(many.refined, one.refined) << at;
+    }
   }
 }
 

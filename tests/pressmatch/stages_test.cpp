@@ -57,6 +57,7 @@ TEST(BoxFactor, NearestWholeNumberAtLeastOne) {
 
 // Each box against a scan of every film node whose cell lies inside the
 // box's rectangle; the part of the box beyond the scan counts as uncovered.
+// Shared over threads, the same bits.
 TEST(BoxAverage, EqualsAScanOfTheCellsInsideEachBox) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> value(0.0, 3.0);
@@ -74,6 +75,12 @@ TEST(BoxAverage, EqualsAScanOfTheCellsInsideEachBox) {
   }
   const int kx = 3, ky = 2;
   const Raster r = boxAverage(film, kx, ky);
+  for (int threads : {2, 3, 5}) {
+    const Raster shared = boxAverage(film, kx, ky, threads);
+    EXPECT_EQ(shared.value, r.value) << threads;
+    EXPECT_EQ(shared.contact, r.contact) << threads;
+    EXPECT_EQ(shared.cover, r.cover) << threads;
+  }
   ASSERT_EQ(r.nx, 3);
   ASSERT_EQ(r.ny, 3);
   EXPECT_DOUBLE_EQ(r.dx, 1.5);
@@ -217,19 +224,41 @@ TEST(Misfit, AsPlacedEqualsTheDirectSum) {
   EXPECT_NEAR(misfit(model, film, Transform{}).rms, std::sqrt(sum / n), 1e-12);
 }
 
+// A model grid of nx x ny valid bins of 0 from (x0, y0).
+Field zeroModel(int nx, int ny, double dx, double dy, double x0, double y0) {
+  Field model;
+  model.nx = nx;
+  model.ny = ny;
+  model.dx = dx;
+  model.dy = dy;
+  model.x0 = x0;
+  model.y0 = y0;
+  model.value.assign(static_cast<std::size_t>(nx * ny), 0.0);
+  model.valid.assign(static_cast<std::size_t>(nx * ny), 1);
+  return model;
+}
+
+// The sum of (model - film)^2 over every valid bin, the film by sampleAt.
+double directSum(const Field& model, const Raster& film, const Transform& t) {
+  double direct = 0.0;
+  const Placement p(t);
+  for (int r = 0; r < model.ny; ++r) {
+    for (int c = 0; c < model.nx; ++c) {
+      if (model.valid[model.index(c, r)] == 0) continue;
+      double fx = 0.0, fy = 0.0;
+      p.toFilm(model.xAt(c), model.yAt(r), fx, fy);
+      const double d = model.value[model.index(c, r)] - sampleAt(film, fx, fy).value;
+      direct += d * d;
+    }
+  }
+  return direct;
+}
+
 // The window of the refinement holds every bin that the film's one contact
 // node can touch from any transform within reach (the corners of the box
 // of reach included): the sum over it is the sum over the whole grid.
 TEST(ReachWindow, HoldsEveryBinThatAnyTransformWithinReachTouches) {
-  Field model;
-  model.nx = 30;
-  model.ny = 40;
-  model.dx = 1.0;
-  model.dy = 0.5;
-  model.x0 = -15.0;
-  model.y0 = -10.0;
-  model.value.assign(1200, 0.0);
-  model.valid.assign(1200, 1);
+  Field model = zeroModel(30, 40, 1.0, 0.5, -15.0, -10.0);
   model.value[model.index(5, 5)] = 1.0;
   Raster film;
   film.nx = film.ny = 20;
@@ -255,17 +284,7 @@ TEST(ReachWindow, HoldsEveryBinThatAnyTransformWithinReachTouches) {
       const Transform t{start.rotationDeg + a * reach.rotationDeg,
                         start.shiftX + b * reach.shiftX, start.shiftY + c * reach.shiftY,
                         start.mirrored};
-      double direct = 0.0;
-      const Placement p(t);
-      for (int r = 0; r < model.ny; ++r) {
-        for (int col = 0; col < model.nx; ++col) {
-          double fx = 0.0, fy = 0.0;
-          p.toFilm(model.xAt(col), model.yAt(r), fx, fy);
-          const double d = model.value[model.index(col, r)] - sampleAt(film, fx, fy).value;
-          direct += d * d;
-        }
-      }
-      EXPECT_NEAR(sumOfSquaresIn(model, film, t, w), direct, 1e-12) << k;
+      EXPECT_NEAR(sumOfSquaresIn(model, film, t, w), directSum(model, film, t), 1e-12) << k;
     }
   }
   // A film node at a length beyond any int's reach of bins: the window runs
@@ -276,6 +295,55 @@ TEST(ReachWindow, HoldsEveryBinThatAnyTransformWithinReachTouches) {
   EXPECT_LE(far.c0, 5);
   EXPECT_LE(far.r0, 5);
   EXPECT_GT(far.r1, 5);
+}
+
+// Leaving out the bins beyond the model's contact and the film's support
+// changes no bit of the sum: against the plain windowed sum (every bin) and
+// the direct sum by sampleAt, for films of two blobs far apart (a row with
+// two runs), a film with nothing on it, one under the model and one far off.
+TEST(SumOfSquares, EqualsTheSumOverEveryBinToTheBit) {
+  std::mt19937 random(23);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Field model = zeroModel(50, 36, 0.5, 1.0, -12.0, -18.0);
+  for (int r = 0; r < model.ny; ++r) {
+    for (int c = 0; c < model.nx; ++c) {
+      const std::size_t i = model.index(c, r);
+      if ((c - 25) * (c - 25) / 4 + (r - 18) * (r - 18) > 300) model.valid[i] = 0;  // off the disc
+      if ((c > 8 && c < 14 && r > 10 && r < 20) || (c > 30 && c < 40 && r > 14 && r < 18))
+        model.value[i] = unit(random);
+    }
+  }
+  auto filmOf = [&](double x0, bool blobs) {
+    Raster f;
+    f.nx = 60;
+    f.ny = 40;
+    f.dx = 0.4;
+    f.dy = 0.7;
+    f.x0 = x0;
+    f.y0 = -14.0;
+    f.value.assign(2400, 0.0);
+    f.contact = f.cover = std::vector<double>(2400, 1.0);
+    for (int r = 0; blobs && r < f.ny; ++r) {
+      for (int c = 0; c < f.nx; ++c) {
+        if ((c > 5 && c < 12 && r > 8 && r < 30) || (c > 44 && c < 50 && r > 20 && r < 26))
+          f.value[static_cast<std::size_t>(r * f.nx + c)] = unit(random);
+      }
+    }
+    return f;
+  };
+  const Raster films[] = {filmOf(-12.0, true), filmOf(-12.0, false), filmOf(40.0, true),
+                          filmOf(1e300, true)};
+  const Window all{0, model.nx, 0, model.ny}, part{5, 33, 7, 30};
+  for (const Raster& film : films) {
+    const SumOfSquares sum(model, film);
+    for (int k = 0; k < 40; ++k) {
+      const Transform t{360.0 * unit(random) - 180.0, 8.0 * unit(random) - 4.0,
+                        8.0 * unit(random) - 4.0, k % 2 == 1};
+      for (const Window& w : {all, part})
+        EXPECT_EQ(sum(t, w), sumOfSquaresIn(model, film, t, w)) << k;
+      EXPECT_NEAR(sum(t, all), directSum(model, film, t), 1e-12) << k;
+    }
+  }
 }
 
 // Every lag's sum of squares by the FFT against the direct sum, with the
