@@ -6,6 +6,7 @@
 #include <string>
 
 #include "figures.h"
+#include "force.h"
 #include "grid.h"
 #include "report.h"
 
@@ -25,8 +26,10 @@ struct MapFigures {
   bool disc = false;
   Geometry geometry;
   Figures figures;
+  ContactForce force;
   bool onSphere = false;    // -radius on a disc deck
   double sphereArea = 0.0;  // in the length unit squared
+  SphereForce sphereForce;
 };
 
 // A deck's name for a picture: the file's name without folders and without

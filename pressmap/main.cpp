@@ -8,6 +8,7 @@
 #include "deckfile.h"
 #include "export.h"
 #include "figures.h"
+#include "force.h"
 #include "frame.h"
 #include "grid.h"
 #include "load.h"
@@ -33,6 +34,12 @@ Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& 
   if (status != ok) return status;
   m.path = path;
   m.geometry = geometryOf(grid);
+  m.force = contactForce(grid, m.figures.threshold, s.unit.length);
+  if (!m.force.finite) {
+    printForceOverflow("contact force", m.deck, path, m.figures, grid, s.unit);
+    return notFinite;
+  }
+  printForce(m.force, s.unit, s.pressureUnit);
   if (s.radius > 0.0) {
     if (m.disc) {
       const Status fits = checkSphereRadius(grid, s.radius, s.unit, m.deck, path);
@@ -41,6 +48,12 @@ Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& 
           sphereContactArea(grid, m.figures.threshold, s.radius) * s.unit.length * s.unit.length;
       m.onSphere = true;
       printSphereArea(m.sphereArea, s.radius, s.unit);
+      m.sphereForce = sphereForce(grid, m.figures.threshold, s.radius, s.unit.length);
+      if (!m.sphereForce.finite) {
+        printForceOverflow("force on the sphere", m.deck, path, m.figures, grid, s.unit);
+        return notFinite;
+      }
+      printSphereForce(m.sphereForce, s.unit, s.pressureUnit);
     } else {
       std::printf(" Warning-deck %d of %s is a film deck, no flattened sphere: -radius is passed over\n",
                   m.deck, path);
