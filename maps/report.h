@@ -52,8 +52,9 @@ void printForce(const ContactForce& force, const LengthUnit& unit, const char* p
 // components.
 void printSphereForce(const SphereForce& force, const LengthUnit& unit, const char* pressureUnit);
 
-// The refusal of a force `what` ("contact force") of deck `deckNumber` of
-// `path` that is no finite number: the pressures and cells that gave it.
+// The refusal of a figure `what` ("contact force", "centre of pressure")
+// of deck `deckNumber` of `path` that is no finite number: the pressures
+// and cells that gave it.
 void printForceOverflow(const char* what, int deckNumber, const char* path, const Figures& figures,
                         const Grid& grid, const LengthUnit& unit);
 

@@ -36,7 +36,8 @@ Status loadMap(FILE* in, const char* path, int wanted, const Settings& s, Grid& 
   m.geometry = geometryOf(grid);
   m.force = contactForce(grid, m.figures.threshold, s.unit.length);
   if (!m.force.finite) {
-    printForceOverflow("contact force", m.deck, path, m.figures, grid, s.unit);
+    printForceOverflow(std::isfinite(m.force.force) ? "centre of pressure" : "contact force", m.deck,
+                       path, m.figures, grid, s.unit);
     return notFinite;
   }
   printForce(m.force, s.unit, s.pressureUnit);

@@ -178,20 +178,30 @@ TEST(PressmapForce, BothDecksOfADifferenceGiveTheirForce) {
   EXPECT_EQ(member(dir.read("f.json"), "difference with file", "contact force"), "16");
 }
 
-// Cells beyond the doubles: the refusal with its line, status -17, before
-// anything is written, and no "inf" for the force.
-TEST(PressmapForce, AForceBeyondTheDoublesIsRefused) {
-  TempDir dir;
-  dir.write("f.k", patchDeck());
-  const auto r = run(PRESSMAP_EXE, {"f.k", "-pixel", "1e200", "mm", "-json", "f.json"}, dir.path());
-  EXPECT_EQ(r.status, -17) << r.out;
-  EXPECT_NE(r.out.find("mean contact pressure : 2\nThe contact force of deck 1 of f.k is beyond the range of "
-                       "numbers: pressures up to 2 on cells of 1e+200 x 1e+200 mm\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.out.find("contact force :"), std::string::npos) << r.out;
-  EXPECT_FALSE(dir.exists("out.png"));
-  EXPECT_FALSE(dir.exists("f.json"));
+// Cells beyond the doubles, or a centre whose moments are: the refusal
+// with its line, status -17, before anything is written, and no force.
+// With cells of 1e300 the 8 loads of 2e300 sum to a finite force, but
+// times places of 1e150 and more the moments are not.
+TEST(PressmapForce, AForceOrACentreBeyondTheDoublesIsRefused) {
+  struct Case {
+    const char* pixel;
+    const char* line;
+  } cases[] = {
+      {"1e200", "The contact force of deck 1 of f.k is beyond the range of numbers: pressures up to 2 on "
+                "cells of 1e+200 x 1e+200 mm\n"},
+      {"1e150", "The centre of pressure of deck 1 of f.k is beyond the range of numbers: pressures up to 2 on "
+                "cells of 1e+150 x 1e+150 mm\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("f.k", patchDeck());
+    const auto r = run(PRESSMAP_EXE, {"f.k", "-pixel", c.pixel, "mm", "-json", "f.json"}, dir.path());
+    EXPECT_EQ(r.status, -17) << r.out;
+    EXPECT_NE(r.out.find(std::string("mean contact pressure : 2\n") + c.line), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("contact force :"), std::string::npos) << r.out;
+    EXPECT_FALSE(dir.exists("out.png"));
+    EXPECT_FALSE(dir.exists("f.json"));
+  }
 }
 
 }  // namespace
