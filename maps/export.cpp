@@ -7,6 +7,9 @@
 namespace maps {
 namespace {
 
+// A figure that is no number (null in the JSON).
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
 void place(JsonWriter& json, const char* key, double v, double x, double y) {
   json.beginObject(key);
   json.number("value", v);
@@ -58,8 +61,25 @@ void deckMembers(JsonWriter& json, const MapFigures& m, const LengthUnit& u,
   json.integer("contact nodes", f.contactCells);
   if (m.onSphere) json.number("contact area on the sphere", m.sphereArea);
   // No contact, no mean: null.
-  json.number("mean contact pressure",
-              f.contactCells > 0 ? f.meanContact : std::numeric_limits<double>::quiet_NaN());
+  json.number("mean contact pressure", f.contactCells > 0 ? f.meanContact : kNone);
+  // The force in the named unit where the pair names one (the same number).
+  const char* named = forceUnitName(pressureUnit, u.name);
+  json.number("contact force", m.force.force);
+  json.text("force unit", named != nullptr ? named : forceUnitText(pressureUnit, u).c_str());
+  json.beginObject("centre of pressure");
+  json.number("x", m.force.hasCentre ? m.force.centreX : kNone);
+  json.number("y", m.force.hasCentre ? m.force.centreY : kNone);
+  json.endObject();
+  if (m.onSphere) {
+    const SphereForce& s = m.sphereForce;
+    json.beginObject("force on the sphere");
+    json.number("magnitude", s.magnitude);
+    json.number("angle from the pole", s.hasAngle ? s.angle : kNone);
+    json.number("x", s.x);
+    json.number("y", s.y);
+    json.number("z", s.z);
+    json.endObject();
+  }
 }
 
 }  // namespace

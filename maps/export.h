@@ -6,6 +6,7 @@
 #include <string>
 
 #include "figures.h"
+#include "force.h"
 #include "grid.h"
 #include "report.h"
 
@@ -25,12 +26,14 @@ struct MapFigures {
   bool disc = false;
   Geometry geometry;
   Figures figures;
+  ContactForce force;
   bool onSphere = false;    // -radius on a disc deck
   double sphereArea = 0.0;  // in the length unit squared
   // With a mask: its file, the nodes on the film and off it, the film's area.
   const char* maskPath = nullptr;
   int onFilm = 0, offFilm = 0;
   double filmArea = 0.0;
+  SphereForce sphereForce;
 };
 
 // A deck's name for a picture: the file's name without folders and without

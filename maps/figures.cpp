@@ -36,7 +36,7 @@ Status computeFigures(const Grid& grid, double threshold, double unitLength, int
       }
       if (f.withPressure == 0 || p < f.low) f.low = p;
       ++f.withPressure;
-      if (p > threshold) {
+      if (inContact(grid, at, threshold)) {
         ++f.contactCells;
         sum += p;
       }

@@ -19,6 +19,13 @@ struct Figures {
   double meanContact = 0.0; // mean pressure of those nodes; 0 when there are none
 };
 
+// Whether node `at` is in contact: it carries a pressure above `threshold`.
+// Every contact figure (area, force, on the map and on the sphere) counts
+// the nodes this gives.
+inline bool inContact(const Grid& grid, std::size_t at, double threshold) {
+  return grid.mark[at] == Mark::pressure && grid.value[at] > threshold;
+}
+
 // True when the grid holds any outside mark: once its marks are settled
 // (settleOutsideMarks), a disc deck; else a film deck.
 bool isDiscDeck(const Grid& grid);

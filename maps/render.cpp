@@ -38,10 +38,6 @@ struct PixelNodes {
   }
 };
 
-bool inContact(const Grid& g, std::size_t at, double threshold) {
-  return g.mark[at] == Mark::pressure && g.value[at] > threshold;
-}
-
 // Dark lines on light colours, light lines on dark ones.
 Rgb lineOn(Rgb c) { return 299 * c.r + 587 * c.g + 114 * c.b > 140000 ? kInk : kBackground; }
 

@@ -43,6 +43,53 @@ void printSphereArea(double area, double radius, const LengthUnit& u) {
               radius * u.length, u.name);
 }
 
+std::string forceUnitText(const char* pressureUnit, const LengthUnit& u) {
+  return std::string(pressureUnit != nullptr ? pressureUnit : "(pressure unit)") + " " + u.name + "^2";
+}
+
+namespace {
+
+// "12.5 MPa mm^2 = 12.5 N", or without a force unit's name "12.5 MPa mm^2".
+void printForceValue(double v, const LengthUnit& u, const char* pressureUnit) {
+  const std::string unit = forceUnitText(pressureUnit, u);
+  const char* named = forceUnitName(pressureUnit, u.name);
+  if (named != nullptr)
+    std::printf("%.6g %s = %.6g %s", v, unit.c_str(), v, named);
+  else
+    std::printf("%.6g %s", v, unit.c_str());
+}
+
+}  // namespace
+
+void printForce(const ContactForce& f, const LengthUnit& u, const char* pressureUnit) {
+  std::printf("contact force : ");
+  printForceValue(f.force, u, pressureUnit);
+  std::printf("\n");
+  if (f.hasCentre)
+    std::printf("centre of pressure : x %.6g, y %.6g %s\n", f.centreX, f.centreY, u.name);
+  else
+    std::printf("centre of pressure : none (no contact force above 0)\n");
+}
+
+void printSphereForce(const SphereForce& f, const LengthUnit& u, const char* pressureUnit) {
+  std::printf("force on the sphere : ");
+  printForceValue(f.magnitude, u, pressureUnit);
+  if (f.hasAngle)
+    std::printf(", %.6g degrees from the pole\n", f.angle);
+  else
+    std::printf(", no direction (no force)\n");
+  std::printf("force on the sphere along x, y, z : %.6g, %.6g, %.6g %s (z from the sphere's centre "
+              "to the pole)\n",
+              f.x, f.y, f.z, forceUnitText(pressureUnit, u).c_str());
+}
+
+void printForceOverflow(const char* what, int deckNumber, const char* path, const Figures& f,
+                        const Grid& g, const LengthUnit& u) {
+  std::printf("The %s of deck %d of %s is beyond the range of numbers: pressures up to %.6g on "
+              "cells of %.6g x %.6g %s\n",
+              what, deckNumber, path, f.high, g.dx * u.length, g.dy * u.length, u.name);
+}
+
 void printDifference(const Difference& d, const LengthUnit& u) {
   std::printf("compared : %d nodes with a pressure in both decks\n", d.compared);
   if (d.oneSided > 0)

@@ -1,7 +1,10 @@
 // The lines that the map programs print about a grid, its figures and a difference.
 #pragma once
 
+#include <string>
+
 #include "figures.h"
+#include "force.h"
 #include "grid.h"
 
 namespace maps {
@@ -36,6 +39,24 @@ void printFigures(const Figures& figures, const Grid& grid, const LengthUnit& un
 // "contact area on the sphere : ..." for the sphere of radius `radius`
 // (grid units); `area` is already in the unit squared.
 void printSphereArea(double area, double radius, const LengthUnit& unit);
+
+// The unit of a force: the pressure unit (or "(pressure unit)" without
+// one) and the length unit squared, "MPa mm^2".
+std::string forceUnitText(const char* pressureUnit, const LengthUnit& unit);
+
+// "contact force : ..." in that unit and, where the pair names a force unit
+// (forceUnitName), in it too; then "centre of pressure : ...".
+void printForce(const ContactForce& force, const LengthUnit& unit, const char* pressureUnit);
+
+// "force on the sphere : ..." (magnitude and angle from the pole) and its
+// components.
+void printSphereForce(const SphereForce& force, const LengthUnit& unit, const char* pressureUnit);
+
+// The refusal of a figure `what` ("contact force", "centre of pressure")
+// of deck `deckNumber` of `path` that is no finite number: the pressures
+// and cells that gave it.
+void printForceOverflow(const char* what, int deckNumber, const char* path, const Figures& figures,
+                        const Grid& grid, const LengthUnit& unit);
 
 void printDifference(const Difference& diff, const LengthUnit& unit);
 

@@ -4,6 +4,7 @@
 // directions about the pole but not areas.
 #pragma once
 
+#include "figures.h"
 #include "grid.h"
 #include "report.h"
 #include "status.h"
@@ -20,6 +21,16 @@ double sphereAreaFactor(double rho, double r);
 // integrated over it with 4 x 4 Gauss-Legendre points.
 double sphereAreaOf(double x0, double x1, double y0, double y1, double r);
 
+// The same region on the sphere, with the same points: its area and the
+// integral of the sphere's inward unit normal over it, in the frame whose
+// origin is the sphere's centre, x and y those of the disc and z from the
+// centre to the pole (the normal of the pole's cell points along -z).
+struct SphereCell {
+  double area = 0.0;
+  double normalX = 0.0, normalY = 0.0, normalZ = 0.0;
+};
+SphereCell sphereCellOf(double x0, double x1, double y0, double y1, double r);
+
 // The radius of the disc that a hemisphere of radius `r` flattens to: its
 // rim, at chord r sqrt(2) from the pole, lands at 2 r atan(sqrt(2) / 2),
 // about 1.231 r.
@@ -33,8 +44,16 @@ double hemisphereDiscRadius(double r);
 Status checkSphereRadius(const Grid& grid, double r, const LengthUnit& unit, int deckNumber,
                          const char* path);
 
-// The sphere area of the cells (dx by dy around each node) whose pressure is
-// above `threshold`, in grid units squared.
+// Over the cells (dx by dy around each node) inContact at `threshold`:
+// their sphere area and the sum of each one's normal integral (sphereCellOf)
+// times its pressure, in grid units squared (times the pressure).
+struct SphereContact {
+  double area = 0.0;
+  double loadX = 0.0, loadY = 0.0, loadZ = 0.0;
+};
+SphereContact sphereContactOf(const Grid& grid, double threshold, double r);
+
+// Its area alone.
 double sphereContactArea(const Grid& grid, double threshold, double r);
 
 }  // namespace maps

@@ -8,6 +8,7 @@
 #include "deckfile.h"
 #include "export.h"
 #include "figures.h"
+#include "force.h"
 #include "frame.h"
 #include "grid.h"
 #include "load.h"
@@ -42,6 +43,13 @@ Status loadMap(FILE* in, FILE* mask, const char* path, int wanted, const Setting
   }
   m.path = path;
   m.geometry = geometryOf(grid);
+  m.force = contactForce(grid, m.figures.threshold, s.unit.length);
+  if (!m.force.finite) {
+    printForceOverflow(std::isfinite(m.force.force) ? "centre of pressure" : "contact force", m.deck,
+                       path, m.figures, grid, s.unit);
+    return notFinite;
+  }
+  printForce(m.force, s.unit, s.pressureUnit);
   if (s.radius > 0.0) {
     if (m.disc) {
       const Status fits = checkSphereRadius(grid, s.radius, s.unit, m.deck, path);
@@ -50,6 +58,12 @@ Status loadMap(FILE* in, FILE* mask, const char* path, int wanted, const Setting
           sphereContactArea(grid, m.figures.threshold, s.radius) * s.unit.length * s.unit.length;
       m.onSphere = true;
       printSphereArea(m.sphereArea, s.radius, s.unit);
+      m.sphereForce = sphereForce(grid, m.figures.threshold, s.radius, s.unit.length);
+      if (!m.sphereForce.finite) {
+        printForceOverflow("force on the sphere", m.deck, path, m.figures, grid, s.unit);
+        return notFinite;
+      }
+      printSphereForce(m.sphereForce, s.unit, s.pressureUnit);
     } else {
       std::printf(" Warning-deck %d of %s is a film deck, no flattened sphere: -radius is passed over\n",
                   m.deck, path);

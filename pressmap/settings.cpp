@@ -40,7 +40,7 @@ void printUsage() {
        "  -range <min (double) max (double)>\t= pressures at the ends of the colour bar; default 'the range of the map'\n",
        "  -scale <n (int)>\t\t\t= picture pixels per grid node along each side, 1 to 64; default '2'\n",
        "  -threshold <p (double)>\t\t= contact is a pressure above p; default '1e-06' for disc decks, '0.3275' for film decks\n",
-       "  -unit <name>\t\t\t= the pressure unit shown on the colour bar, e.g. MPa; default 'none'\n"});
+       "  -unit <name>\t\t\t= the pressure unit of the colour bar and, with -pixel's unit, of the force, e.g. MPa; default 'none'\n"});
 }
 
 Settings readOptions(int argc, char** argv) {

@@ -2,10 +2,12 @@
 // files: they end with one of the map statuses, and a map that loads is
 // measured and drawn without a fault. The first byte picks the deck asked
 // for (0: the last complete one) and the -radius.
+#include <cmath>
 #include <cstdlib>
 
 #include "colourmap.h"
 #include "figures.h"
+#include "force.h"
 #include "fuzz_support.h"
 #include "load.h"
 #include "render.h"
@@ -28,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   maps::Figures f;
   if (maps::computeFigures(grid, maps::kDiscFloor, 1.0, number, "fuzz.k", f) != maps::ok) return 0;
   (void)maps::sphereContactArea(grid, f.threshold, 1.0 + (data[0] >> 2));
+  // A centre of pressure only with a finite force above 0, and then a finite one.
+  const maps::ContactForce force = maps::contactForce(grid, f.threshold, 1.0);
+  if (force.hasCentre && !(force.finite && std::isfinite(force.centreX) && std::isfinite(force.centreY)))
+    std::abort();
+  (void)maps::sphereForce(grid, f.threshold, 1.0 + (data[0] >> 2), 1.0);
   maps::Style style;
   style.scale = 1;
   style.low = f.low;

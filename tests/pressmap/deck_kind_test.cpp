@@ -242,6 +242,56 @@ TEST(PressmapDeckKind, DomeflatDecksAreDiscDecksAndTheirSphereMustFitTheDisc) {
   }
 }
 
+// The sample joint at domeflat's default 200 x 200 bins, as the README's
+// step 4 runs it: the contact force and the force on the sphere it quotes,
+// and the flat force against the deck's own node pressures above 1e-6
+// times the cells' area.
+TEST(PressmapDeckKind, SampleJointForcesAsTheReadmeQuotesThem) {
+  const std::string samples = std::string(SAMPLES_DIR) + "/hemisphere/";
+  TempDir dir;
+  const auto flat = run(DOMEFLAT_EXE,
+                        {samples + "mesh.k", samples + "pressure.k", "-anterior", "10", "15", "30", "-lateral", "30",
+                         "-5", "30", "-posterior", "10", "-25", "30", "-nnum", "577", "-i", "1000", "-o", "h.k"},
+                        dir.path());
+  ASSERT_EQ(flat.status, 0) << flat.out;
+  const auto r = run(PRESSMAP_EXE, {"h.k", "-pixel", "1", "mm", "-unit", "MPa", "-radius", "19.9998"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("contact force : 827.174 MPa mm^2 = 827.174 N\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("force on the sphere : 877.716 MPa mm^2 = 877.716 N, 35.2903 degrees from the pole\n"),
+            std::string::npos)
+      << r.out;
+  int nx = 0;
+  double sum = 0.0, xLow = 1e300, xHigh = -1e300;
+  for (const auto& [at, p] : nodePressures(dir.read("h.k"), nx)) {
+    if (p > 1e-6 && p != 500.0) sum += p;
+    xLow = std::min(xLow, at.first);
+    xHigh = std::max(xHigh, at.first);
+  }
+  const double d = (xHigh - xLow) / (nx - 1);
+  EXPECT_EQ(g6(sum * d * d), "827.174");
+}
+
+// The sample film as the README's step 4 runs it: the force and centre of
+// pressure it quotes, the force against the contact area times the mean
+// contact pressure that the same run prints.
+TEST(PressmapDeckKind, SampleFilmForceAsTheReadmeQuotesIt) {
+  TempDir dir;
+  const auto raw = run(RAWGRID_EXE, {std::string(SAMPLES_DIR) + "/raw/film.raw", "-res", "64", "48", "-o", "film.k"},
+                       dir.path());
+  ASSERT_EQ(raw.status, 0) << raw.out;
+  const auto r = run(PRESSMAP_EXE, {"film.k", "-o", "film.png", "-scale", "8", "-pixel", "0.5", "mm", "-unit", "MPa",
+                                    "-threshold", "1", "-contour"},
+                     dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("contact area : 128.75 mm^2 (515 nodes of 0.5 x 0.5 mm)\n"
+                       "mean contact pressure : 2.42334\n"
+                       "contact force : 312.005 MPa mm^2 = 312.005 N\n"
+                       "centre of pressure : x 1.58806, y 1.19557 mm\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(g6(128.75 * 2.42334), "312.005");
+}
+
 // A grid at the edge of what a sphere gives: the 4 x 4 disc (radius 2) is
 // the rim of a hemisphere of radius 2 / (2 atan(sqrt(1/2))) = 1.62475.
 TEST(PressmapDeckKind, SphereRadiusAtTheEdgeOfTheDisc) {

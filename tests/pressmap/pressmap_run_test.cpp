@@ -157,6 +157,10 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
             "contact threshold : above 0.3275 (default for a film deck: a white pixel under the default calibration)\n"
             "contact area : 12 units^2 (6 nodes of 2 x 1 units)\n"
             "mean contact pressure : 2.16667\n"
+            // By hand: pressures 1, 2, 3, 1, 4, 2 on cells of 2, at x 0, -2, 0, 2, -2, 2 and
+            // y -1, 0, 0, 0, 1, 1: 26, moments -12 and 10.
+            "contact force : 26 (pressure unit) units^2\n"
+            "centre of pressure : x -0.461538, y 0.384615 units\n"
             "\nDrawing picture ...\n"
             "colour map viridis from 1e-06 to 4\n"
             "picture written to file : map.png (" +
