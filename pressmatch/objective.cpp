@@ -5,6 +5,17 @@
 #include <numbers>
 
 namespace match {
+namespace {
+
+// With the film's footprint: the model where the film lies (times the part
+// of the bin's footprint on it) against the film, and film contact off the
+// model's disc against 0, so that the film cannot slide away from the model.
+double footprintTerm(const Field& model, std::size_t i, const Sample& s) {
+  const double d = (model.valid[i] != 0 ? s.cover * model.value[i] : 0.0) - s.value;
+  return d * d;
+}
+
+}  // namespace
 
 Misfit misfit(const Field& model, const Raster& film, const Transform& t) {
   const Placement p(t);
@@ -14,12 +25,13 @@ Misfit misfit(const Field& model, const Raster& film, const Transform& t) {
     const double y = model.yAt(r);
     for (int c = 0; c < model.nx; ++c) {
       const std::size_t i = model.index(c, r);
-      if (model.valid[i] == 0) continue;
+      if (model.valid[i] == 0 && !film.footprint) continue;
       double fx = 0.0, fy = 0.0;
       p.toFilm(model.xAt(c), y, fx, fy);
       const Sample s = sampleAt(film, fx, fy);
       const double d = model.value[i] - s.value;
-      sum += d * d;
+      sum += film.footprint ? footprintTerm(model, i, s) : d * d;
+      if (model.valid[i] == 0) continue;
       ++out.compared;
       if (s.cover > 0.0) ++out.covered;
     }
@@ -36,9 +48,13 @@ double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t
     const double y = model.yAt(r);
     for (int c = w.c0; c < w.c1; ++c) {
       const std::size_t i = model.index(c, r);
-      if (model.valid[i] == 0) continue;
+      if (model.valid[i] == 0 && !film.footprint) continue;
       double fx = 0.0, fy = 0.0;
       p.toFilm(model.xAt(c), y, fx, fy);
+      if (film.footprint) {
+        sum += footprintTerm(model, i, sampleAt(film, fx, fy));
+        continue;
+      }
       const double d = model.value[i] - valueAt(fx, fy);
       sum += d * d;
     }

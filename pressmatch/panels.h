@@ -35,7 +35,10 @@ Panels panelsOf(const Field& model, const Carried& film, int scale, bool aligned
                 const maps::LengthUnit& unit);
 
 // `grid` gives the marks (outside the disc, in no shell) of the model's bins.
+// With the film's `footprint`, the bins less than kFilmContactPart on the
+// film are drawn in the outside grey in the film's and the difference's
+// panels, and the film's panel draws the edge of the film's footprint.
 maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carried& film, int scale,
-                         bool aligned, const maps::LengthUnit& unit);
+                         bool aligned, const maps::LengthUnit& unit, bool footprint = false);
 
 }  // namespace match
