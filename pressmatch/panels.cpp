@@ -67,11 +67,13 @@ maps::Grid filmEdge(maps::Grid g, const Carried& film) {
 int panelScale(int nx, int ny) { return std::clamp(400 / std::max(nx, ny), 1, 16); }
 
 Panels panelsOf(const Field& model, const Carried& film, int scale, bool aligned,
-                const maps::LengthUnit& unit) {
+                const maps::LengthUnit& unit, bool footprint) {
   double high = 0.0, largest = 0.0;
   for (std::size_t i = 0; i < model.value.size(); ++i) {
     if (model.valid[i] == 0) continue;
-    high = std::max({high, model.value[i], film.value[i]});
+    high = std::max(high, model.value[i]);
+    if (footprint && !(film.cover[i] >= kFilmContactPart)) continue;
+    high = std::max(high, film.value[i]);
     largest = std::max(largest, std::fabs(model.value[i] - film.value[i]));
   }
   Panels p;
@@ -88,7 +90,7 @@ maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carri
   for (std::size_t i = 0; i < model.value.size(); ++i) {
     if (model.valid[i] != 0) difference[i] = model.value[i] - film.value[i];
   }
-  Panels p = panelsOf(model, film, scale, aligned, unit);
+  Panels p = panelsOf(model, film, scale, aligned, unit, footprint);
   const maps::ColourMap& sequential = *maps::findMap("viridis");
   const maps::ColourMap& diverging = *maps::findMap("coolwarm");
   const maps::Grid edge = footprint ? filmEdge(grid, film) : maps::Grid{};
