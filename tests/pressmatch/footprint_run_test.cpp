@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,8 @@ TEST_F(PressmatchFootprint, RecoversTheTransformAndCountsOnlyTheFilm) {
   const double covers = static_cast<double>(footprint) / contact;
 
   const RunResult masked = match("model.k", "cut.k", {"-filmmask", "cut.mask.raw", "-json",
-                                                      "masked.json", "-o", "masked.png"});
+                                                      "masked.json", "-o", "masked.png", "-csv",
+                                                      "masked.csv"});
   ASSERT_EQ(masked.status, 0) << masked.out;
   const std::string json = dir->read("masked.json");
   EXPECT_NEAR(numberOf(json, "rotation_deg"), kRotation, 0.5) << masked.out;
@@ -194,6 +196,22 @@ TEST_F(PressmatchFootprint, RecoversTheTransformAndCountsOnlyTheFilm) {
                 "figures count the ",
                 100.0 * numberOf(json, "film_covers"));
   EXPECT_NE(masked.out.find(line), std::string::npos) << masked.out;
+  // The bins rows: off the film a model value with film and difference
+  // empty, as many with a film value as the line counts on it.
+  int withFilm = 0, offFilm = 0;
+  std::istringstream rows(dir->read("masked.csv"));
+  std::string text;
+  std::getline(rows, text);
+  while (std::getline(rows, text)) {
+    if (text.size() >= 3 && text.compare(text.size() - 3, 3, ",,,") == 0) continue;
+    const bool empty = text.size() >= 2 && text.compare(text.size() - 2, 2, ",,") == 0;
+    offFilm += empty;
+    withFilm += !empty;
+  }
+  EXPECT_GT(offFilm, 0);
+  EXPECT_NE(masked.out.find("the figures count the " + std::to_string(withFilm) + " bins on it"),
+            std::string::npos)
+      << withFilm;
 
   // By construction: the model's bins off the film marked outside, against
   // the whole film with no mask. Its figures are those of the film's part.
