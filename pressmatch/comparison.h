@@ -21,10 +21,17 @@ struct Comparison {
   int compared = 0;           // valid model bins
   int covered = 0;            // of them, under the aligned film
   int contactEither = 0;      // bins in contact in either map
+  // With the film's footprint: the part of the model's contact area that
+  // lies on the film once aligned (NaN without a footprint). The figures
+  // then count only the bins whose footprint lies on the film by at least
+  // kFilmContactPart, each with the film's mean over its part on the film.
+  double filmCovers = 0.0;
 };
 
 // A model bin is in film contact when at least half of its footprint is:
-// the carried contact part is 0.5 or more.
+// the carried contact part is 0.5 or more. With the film's footprint, a bin
+// is measured when this part of it lies on the film, and in film contact
+// when this part of that is.
 constexpr double kFilmContactPart = 0.5;
 
 // Figures of `model` against `film` (averaged to the model's bins) under

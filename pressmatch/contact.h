@@ -16,6 +16,9 @@ struct Field {
   std::vector<double> value;        // 0 at or below the threshold, clipped at the limit
   std::vector<std::uint8_t> valid;  // 1 where the node carries a pressure
   int aboveLimit = 0;               // nodes in contact whose pressure the limit cut
+  // The nodes that are not valid lie off the film's footprint: nothing is
+  // measured there, where without a footprint the film reads 0.
+  bool footprint = false;
 
   double xAt(int c) const { return x0 + c * dx; }
   double yAt(int r) const { return y0 + r * dy; }

@@ -21,6 +21,7 @@ Raster boxAverage(const Field& film, int kx, int ky, int threads) {
   r.dy = film.dy * ky;
   r.x0 = film.x0 + 0.5 * (kx - 1) * film.dx;
   r.y0 = film.y0 + 0.5 * (ky - 1) * film.dy;
+  r.footprint = film.footprint;
   const std::size_t size = static_cast<std::size_t>(r.nx) * static_cast<std::size_t>(r.ny);
   r.value.assign(size, 0.0);
   r.contact.assign(size, 0.0);

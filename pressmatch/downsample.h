@@ -17,6 +17,7 @@ struct Raster {
   std::vector<double> value;    // mean compared pressure over the box
   std::vector<double> contact;  // the part of the box in contact
   std::vector<double> cover;    // the part of the box that carries a value
+  bool footprint = false;       // the film's: only `cover` of a box is measured
 };
 
 // Boxes wider than any film deck's grid make no difference; kept within int.

@@ -1,5 +1,6 @@
 #include "export.h"
 
+#include <cmath>
 #include <limits>
 
 #include "jsonwrite.h"
@@ -50,18 +51,21 @@ void writeJson(FILE* out, const Comparison& c, const SearchResult* search,
   json.number("mean_ratio", c.meanRatio);
   json.number("area_ratio", c.areaRatio);
   json.number("peak_distance", c.peakDistance);
+  if (std::isfinite(c.filmCovers)) json.number("film_covers", c.filmCovers);
   mapObject(json, "model", model);
   mapObject(json, "film", film);
   json.finish();
 }
 
-void writeCsv(FILE* out, const Field& model, const Carried& film) {
+void writeCsv(FILE* out, const Field& model, const Carried& film, bool footprint) {
   std::fputs("x,y,model,film,difference\n", out);
   for (int r = 0; r < model.ny; ++r) {
     for (int c = 0; c < model.nx; ++c) {
       const std::size_t i = model.index(c, r);
       std::fprintf(out, "%.17g,%.17g", model.xAt(c), model.yAt(r));
-      if (model.valid[i] != 0) {
+      if (model.valid[i] != 0 && footprint && !(film.cover[i] >= kFilmContactPart)) {
+        std::fprintf(out, ",%.17g,,\n", model.value[i]);
+      } else if (model.valid[i] != 0) {
         std::fprintf(out, ",%.17g,%.17g,%.17g\n", model.value[i], film.value[i],
                      model.value[i] - film.value[i]);
       } else {

@@ -13,14 +13,17 @@ namespace match {
 
 // The object of the figures: the transform, the runner-up of the search
 // and whether the alignment is uncertain (`search` null: no search, the
-// runner-up null), the RMS figures, the likeness figures and one object per
-// map. Lengths in the common unit `unit`.
+// runner-up null), the RMS figures, the likeness figures, with the film's
+// footprint the part of the model's contact on it (film_covers), and one
+// object per map. Lengths in the common unit `unit`.
 void writeJson(FILE* out, const Comparison& c, const SearchResult* search,
                const maps::Figures& model, const maps::Figures& film, const char* unit);
 
 // "x,y,model,film,difference" and one row per model bin from the smallest
 // y, each row from the smallest x: the compared model pressure, the aligned
 // film and their difference; a bin with no value has its three fields empty.
-void writeCsv(FILE* out, const Field& model, const Carried& film);
+// With the film's `footprint`, a bin off the film (less than
+// kFilmContactPart on it) has its film and difference empty.
+void writeCsv(FILE* out, const Field& model, const Carried& film, bool footprint = false);
 
 }  // namespace match

@@ -40,14 +40,16 @@ struct Map {
 
 // One deck read, placed on its grid and measured as pressmap measures it.
 // `option` names the threshold's option, for the line that says where it came from.
+// With a `mask`, the nodes off the film are marked outside before the figures.
 int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit,
-            const char* option, bool thresholdGiven, double threshold, Map& map) {
+            const char* option, bool thresholdGiven, double threshold, Map& map,
+            maps::FilmMask* mask = nullptr) {
   int number = 0;
   bool disc = false;
   // A read error is reported by the load, as the end of the deck is not.
   const maps::Status status =
       maps::loadAndMeasure(in, path, wanted, unit, thresholdGiven ? option : nullptr, threshold,
-                           map.grid, map.figures, number, disc);
+                           map.grid, map.figures, number, disc, mask);
   if (status != maps::ok) return status;
   if (map.figures.contactCells == 0) {
     std::printf("The map of %s has no contact: no node lies above %.6g; give a lower threshold\n",
@@ -70,13 +72,26 @@ int writeResults(const Settings& s, frame::OutputSet& outputs, const maps::Pictu
   }
   if (s.json != nullptr)
     writeJson(outputs.stream("-json"), c, search, modelFigures, filmFigures, s.modelUnit.name);
-  if (s.csv != nullptr) writeCsv(outputs.stream("-csv"), modelField, carried);
+  if (s.csv != nullptr)
+    writeCsv(outputs.stream("-csv"), modelField, carried, s.filmMask != nullptr);
   if (!outputs.commitOrSay()) return maps::writeFailure;
   std::printf("picture written to file : %s (%d x %d pixels)\n", s.picture, picture.width,
               picture.height);
   if (s.json != nullptr) std::printf("figures written to file : %s\n", s.json);
   if (s.csv != nullptr) std::printf("bins written to file : %s\n", s.csv);
   return maps::ok;
+}
+
+// With the film's footprint, the film at each bin on it is its mean over
+// the part on the film, as the figures take it.
+Carried onFilmOnly(Carried carried, bool footprint) {
+  if (!footprint) return carried;
+  for (std::size_t i = 0; i < carried.value.size(); ++i) {
+    if (!(carried.cover[i] >= kFilmContactPart)) continue;
+    carried.value[i] /= carried.cover[i];
+    carried.contact[i] /= carried.cover[i];
+  }
+  return carried;
 }
 
 int threadCount() {
@@ -86,10 +101,11 @@ int threadCount() {
 
 // The stages of a run; main adds the check of the inputs and of standard output.
 int run(int argc, char** argv) {
-  frame::FileGuard modelGuard, filmGuard;
+  frame::FileGuard modelGuard, filmGuard, maskGuard;
   modelGuard.set(frame::openOrExit(argv[1], "rt"));
   filmGuard.set(frame::openOrExit(argv[2], "rt"));
   const Settings s = readOptions(argc, argv);
+  if (s.filmMask != nullptr) maskGuard.set(frame::openOrExit(s.filmMask, "rb"));
   echo(s);
   // Outputs that clash are refused before the long part of the run.
   frame::OutputSet outputs;
@@ -109,16 +125,21 @@ int run(int argc, char** argv) {
   int status = loadMap(modelGuard.get(), s.model, s.modelDeck, s.modelUnit, "-threshold",
                        s.modelThresholdGiven, s.modelThreshold, model);
   if (status != maps::ok) return status;
+  maps::FilmMask mask;
+  mask.in = maskGuard.get();
+  mask.path = s.filmMask;
+  const bool footprint = s.filmMask != nullptr;
   status = loadMap(filmGuard.get(), s.film, s.filmDeck, s.filmUnit, "-filmthreshold",
-                   s.filmThresholdGiven, s.filmThreshold, film);
+                   s.filmThresholdGiven, s.filmThreshold, film, footprint ? &mask : nullptr);
   if (status != maps::ok) return status;
 
   std::printf("\nAveraging the film down to the model's bins ...\n");
   const double limit = s.limitGiven ? s.limit : std::numeric_limits<double>::infinity();
   const Field modelField =
       compareField(model.grid, model.figures.threshold, s.modelUnit.length, limit);
-  const Field filmField = compareField(film.grid, film.figures.threshold, s.filmUnit.length,
-                                       std::numeric_limits<double>::infinity());
+  Field filmField = compareField(film.grid, film.figures.threshold, s.filmUnit.length,
+                                 std::numeric_limits<double>::infinity());
+  filmField.footprint = footprint;
   const int kx = boxFactor(filmField.dx, modelField.dx),
             ky = boxFactor(filmField.dy, modelField.dy);
   const Raster filmAtBins = boxAverage(filmField, kx, ky);
@@ -150,7 +171,7 @@ int run(int argc, char** argv) {
                   model.figures.contactArea / model.figures.contactCells);
 
   std::printf("\nWriting results ...\n");
-  const Carried carried = carry(modelField, filmAtBins, search.best);
+  const Carried carried = onFilmOnly(carry(modelField, filmAtBins, search.best), footprint);
   const int scale = panelScale(model.grid.nx, model.grid.ny);
   if (3LL * model.grid.nx * scale > maps::kMaxMapSide ||
       1LL * model.grid.ny * scale > maps::kMaxMapSide) {
@@ -160,7 +181,8 @@ int run(int argc, char** argv) {
     return maps::pictureTooLarge;
   }
   const maps::Picture picture =
-      drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic, s.modelUnit);
+      drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic, s.modelUnit,
+                 footprint);
   return writeResults(s, outputs, picture, c, searched ? &search : nullptr, model.figures,
                       film.figures, modelField, carried);
 }

@@ -7,6 +7,17 @@
 #include <vector>
 
 namespace match {
+namespace {
+
+// With the film's footprint: the model where the film lies (times the part
+// of the bin's footprint on it) against the film, and film contact off the
+// model's disc against 0, so that the film cannot slide away from the model.
+double footprintTerm(const Field& model, std::size_t i, const Sample& s) {
+  const double d = (model.valid[i] != 0 ? s.cover * model.value[i] : 0.0) - s.value;
+  return d * d;
+}
+
+}  // namespace
 
 Misfit misfit(const Field& model, const Raster& film, const Transform& t) {
   const Placement p(t);
@@ -16,12 +27,13 @@ Misfit misfit(const Field& model, const Raster& film, const Transform& t) {
     const double y = model.yAt(r);
     for (int c = 0; c < model.nx; ++c) {
       const std::size_t i = model.index(c, r);
-      if (model.valid[i] == 0) continue;
+      if (model.valid[i] == 0 && !film.footprint) continue;
       double fx = 0.0, fy = 0.0;
       p.toFilm(model.xAt(c), y, fx, fy);
       const Sample s = sampleAt(film, fx, fy);
       const double d = model.value[i] - s.value;
-      sum += d * d;
+      sum += film.footprint ? footprintTerm(model, i, s) : d * d;
+      if (model.valid[i] == 0) continue;
       ++out.compared;
       if (s.cover > 0.0) ++out.covered;
     }
@@ -74,7 +86,30 @@ int gridLine(double at, int count) {
 
 }  // namespace
 
+namespace {
+
+// The sum with the film's footprint: every bin of the window, the disc's
+// and the rest, with its footprint term. No bin may be passed over here
+// (film contact off the disc counts), so it takes the plain walk.
+double footprintSumIn(const Field& model, const Raster& film, const Transform& t,
+                      const Window& w) {
+  const Placement p(t);
+  double sum = 0.0;
+  for (int r = w.r0; r < w.r1; ++r) {
+    const double y = model.yAt(r);
+    for (int c = w.c0; c < w.c1; ++c) {
+      double fx = 0.0, fy = 0.0;
+      p.toFilm(model.xAt(c), y, fx, fy);
+      sum += footprintTerm(model, model.index(c, r), sampleAt(film, fx, fy));
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
 double sumOfSquaresIn(const Field& model, const Raster& film, const Transform& t, const Window& w) {
+  if (film.footprint) return footprintSumIn(model, film, t, w);
   const RowSampler sampler(model, film, t);
   double sum = 0.0;
   for (int r = w.r0; r < w.r1; ++r) sampler.add(r, w.c0, w.c1, sum);
@@ -143,6 +178,7 @@ SumOfSquares::SumOfSquares(const Field& model, const Raster& film) : model_(mode
 }
 
 double SumOfSquares::operator()(const Transform& t, const Window& w) const {
+  if (film_.footprint) return footprintSumIn(model_, film_, t, w);
   const RowSampler sampler(model_, film_, t);
   const int rows = w.r1 - w.r0;
   if (rows <= 0 || w.c1 <= w.c0) return 0.0;

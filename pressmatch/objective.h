@@ -17,7 +17,9 @@ struct Misfit {
 };
 
 // sqrt(sum over valid bins of (model - film)^2 / compared), with the film
-// sampled as sampleAt samples it (0 where the scan does not reach).
+// sampled as sampleAt samples it (0 where the scan does not reach). With the
+// film's footprint the model counts only where the film lies: each bin's
+// term is (cover * model - film)^2, and (film)^2 on bins off the model's disc.
 Misfit misfit(const Field& model, const Raster& film, const Transform& t);
 
 // Columns c0 <= c < c1 and rows r0 <= r < r1 of the model's grid.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "colourmap.h"
+#include "comparison.h"
 
 namespace match {
 namespace {
@@ -41,16 +42,38 @@ maps::Style styleOf(double low, double high, int scale, const maps::LengthUnit& 
   return s;
 }
 
+// `g` with the bins that lie off the film given the outside mark.
+maps::Grid offFilm(maps::Grid g, const Carried& film) {
+  for (std::size_t i = 0; i < g.value.size(); ++i) {
+    if (film.cover[i] >= kFilmContactPart) continue;
+    g.mark[i] = maps::Mark::outside;
+    g.value[i] = maps::kOutsideMark;
+  }
+  return g;
+}
+
+// 1 on the bins on the film, 0 off it, every bin a pressure: its contact's
+// boundary is the edge of the film's footprint.
+maps::Grid filmEdge(maps::Grid g, const Carried& film) {
+  for (std::size_t i = 0; i < g.value.size(); ++i) {
+    g.mark[i] = maps::Mark::pressure;
+    g.value[i] = film.cover[i] >= kFilmContactPart ? 1.0 : 0.0;
+  }
+  return g;
+}
+
 }  // namespace
 
 int panelScale(int nx, int ny) { return std::clamp(400 / std::max(nx, ny), 1, 16); }
 
 Panels panelsOf(const Field& model, const Carried& film, int scale, bool aligned,
-                const maps::LengthUnit& unit) {
+                const maps::LengthUnit& unit, bool footprint) {
   double high = 0.0, largest = 0.0;
   for (std::size_t i = 0; i < model.value.size(); ++i) {
     if (model.valid[i] == 0) continue;
-    high = std::max({high, model.value[i], film.value[i]});
+    high = std::max(high, model.value[i]);
+    if (footprint && !(film.cover[i] >= kFilmContactPart)) continue;
+    high = std::max(high, film.value[i]);
     largest = std::max(largest, std::fabs(model.value[i] - film.value[i]));
   }
   Panels p;
@@ -62,18 +85,25 @@ Panels panelsOf(const Field& model, const Carried& film, int scale, bool aligned
 }
 
 maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carried& film, int scale,
-                         bool aligned, const maps::LengthUnit& unit) {
+                         bool aligned, const maps::LengthUnit& unit, bool footprint) {
   std::vector<double> difference(model.value.size(), 0.0);
   for (std::size_t i = 0; i < model.value.size(); ++i) {
     if (model.valid[i] != 0) difference[i] = model.value[i] - film.value[i];
   }
-  const Panels p = panelsOf(model, film, scale, aligned, unit);
+  Panels p = panelsOf(model, film, scale, aligned, unit, footprint);
   const maps::ColourMap& sequential = *maps::findMap("viridis");
   const maps::ColourMap& diverging = *maps::findMap("coolwarm");
+  const maps::Grid edge = footprint ? filmEdge(grid, film) : maps::Grid{};
+  if (footprint) {
+    p.film.style.contourOf = &edge;
+    p.film.style.threshold = 0.5;
+  }
+  auto onFilm = [&](maps::Grid g) { return footprint ? offFilm(std::move(g), film) : g; };
   const maps::Picture pictures[3] = {
       maps::drawFigure(withValues(grid, model, model.value), sequential, p.model.style),
-      maps::drawFigure(withValues(grid, model, film.value), sequential, p.film.style),
-      maps::drawFigure(withValues(grid, model, difference), diverging, p.difference.style)};
+      maps::drawFigure(onFilm(withValues(grid, model, film.value)), sequential, p.film.style),
+      maps::drawFigure(onFilm(withValues(grid, model, difference)), diverging,
+                       p.difference.style)};
   // The model's panel without its bar: the film's beside it serves both.
   const maps::Layout l = maps::layoutOf(grid, p.model.style);
   const int widths[3] = {l.mapX + l.mapW, pictures[1].width, pictures[2].width};

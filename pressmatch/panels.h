@@ -27,15 +27,20 @@ struct Panel {
 // The three panels' titles and styles, from the model's valid bins only:
 // the model and the film from 0 to the larger of their peaks, the
 // difference from -m to m, m its largest size (both 0 when there is none).
-// `aligned` names the film's panel as aligned, else as placed.
+// `aligned` names the film's panel as aligned, else as placed. With the
+// film's `footprint`, the film and the difference count only on the bins at
+// least kFilmContactPart on the film.
 struct Panels {
   Panel model, film, difference;
 };
 Panels panelsOf(const Field& model, const Carried& film, int scale, bool aligned,
-                const maps::LengthUnit& unit);
+                const maps::LengthUnit& unit, bool footprint = false);
 
 // `grid` gives the marks (outside the disc, in no shell) of the model's bins.
+// With the film's `footprint`, the bins less than kFilmContactPart on the
+// film are drawn in the outside grey in the film's and the difference's
+// panels, and the film's panel draws the edge of the film's footprint.
 maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carried& film, int scale,
-                         bool aligned, const maps::LengthUnit& unit);
+                         bool aligned, const maps::LengthUnit& unit, bool footprint = false);
 
 }  // namespace match

@@ -68,6 +68,10 @@ void printComparison(const Comparison& c, const maps::Figures& film, const maps:
               t.mirrored ? "mirrored" : "not mirrored");
   std::printf("compared : %d model bins with a value, %d of them under the film\n", c.compared,
               c.covered);
+  if (std::isfinite(c.filmCovers))
+    std::printf("film footprint : %.4g %% of the model's contact area lies on the film; the "
+                "figures count the %d bins on it only\n",
+                100.0 * c.filmCovers, c.covered);
   if (limitGiven) {
     std::printf(
         "detection limit : %.6g; %.6g %s^2 of the model's contact above it (%d of %d bins, "

@@ -10,7 +10,8 @@ namespace {
 
 const char* const kOptions[] = {
     "-pixel", "-filmpixel", "-deck",  "-filmdeck", "-threshold", "-filmthreshold",
-    "-limit", "-mirror",    "-nomirror", "-align", "-o",         "-json",         "-csv"};
+    "-limit", "-mirror",    "-nomirror", "-align", "-o",         "-json",         "-csv",
+    "-filmmask"};
 
 // `format` holds the line end: the message is one line, then the usage.
 [[noreturn]] void refuse(const char* format, const char* what) {
@@ -45,6 +46,8 @@ void printUsage() {
        "complete deck'\n",
        "  -filmdeck <n (int)>\t\t\t= deck of the film file, counted from 1; default 'the last "
        "complete deck'\n",
+       "  -filmmask <file (.raw)>\t\t= filmscan's mask of the film's footprint: film nodes off "
+       "it are not measured; default 'none'\n",
        "  -filmpixel <size (double) unit>\t= length of one film grid unit; default '1 units'\n",
        "  -filmthreshold <p (double)>\t\t= film contact is a pressure above p; default as "
        "pressmap's\n",
@@ -104,6 +107,8 @@ Settings readOptions(int argc, char** argv) {
         s.align = Align::none;
       else
         refuse("entered unknown alignment %s (auto or none)\n", v);
+    } else if (walk.take("-filmmask")) {
+      s.filmMask = walk.value("-filmmask", "a file name");
     } else if (walk.take("-o")) {
       s.picture = walk.value("-o", "a file name");
     } else if (walk.take("-json")) {
@@ -128,6 +133,7 @@ void echo(const Settings& s) {
     std::printf("film deck : %d\n", s.filmDeck);
   else
     std::printf("film deck : the last complete one\n");
+  if (s.filmMask != nullptr) std::printf("film footprint (mask) : %s\n", s.filmMask);
   std::printf("model grid unit : %.6g %s\n", s.modelUnit.length, s.modelUnit.name);
   std::printf("film grid unit : %.6g %s\n", s.filmUnit.length, s.filmUnit.name);
   if (s.modelThresholdGiven)

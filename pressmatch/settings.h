@@ -25,6 +25,7 @@ struct Settings {
   const char* picture = "match.png";
   const char* json = nullptr;
   const char* csv = nullptr;
+  const char* filmMask = nullptr;  // filmscan's mask raw: film nodes off it are not measured
 };
 
 // Prints the usage text and ends the process with status -1.
