@@ -15,18 +15,29 @@ namespace {
 
 // The JSON this file needs: objects, strings, numbers, true, false, null.
 // Arrays are refused, as no curve file holds one.
+// An object's members are held by a type of their own: a pair of a string
+// and a Value would need Value complete where the vector is declared.
+struct Member;
+
 struct Value {
   enum Kind { object, string, number, boolean, null } kind = null;
   double num = 0.0;
   std::string str;
-  std::vector<std::pair<std::string, Value>> members;
+  std::vector<Member> members;
 
-  const Value* find(const char* key) const {
-    for (const auto& m : members)
-      if (m.first == key) return &m.second;
-    return nullptr;
-  }
+  const Value* find(const char* key) const;
 };
+
+struct Member {
+  std::string first;
+  Value second;
+};
+
+const Value* Value::find(const char* key) const {
+  for (const auto& m : members)
+    if (m.first == key) return &m.second;
+  return nullptr;
+}
 
 class Parser {
  public:
@@ -86,7 +97,7 @@ class Parser {
       if (at_ < s_.size() && s_[at_] == '}') return ++at_, true;
       for (;;) {
         blanks();
-        std::pair<std::string, Value> m;
+        Member m;
         if (!string(m.first)) return false;
         blanks();
         if (at_ >= s_.size() || s_[at_] != ':') return fail("':' expected");

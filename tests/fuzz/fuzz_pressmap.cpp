@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const maps::Status s = maps::loadGrid(deck.get(), "fuzz.k", data[0] & 3, grid, number);
   if (s > 0 || s < maps::irregularGrid) std::abort();
   if (s != maps::ok) return 0;
-  if (grid.nx < 2 || grid.ny < 2 || grid.value.size() != static_cast<std::size_t>(grid.nx) * grid.ny) std::abort();
+  if (grid.nx < 2 || grid.ny < 2 || grid.value.size() != static_cast<std::size_t>(grid.nx) * static_cast<std::size_t>(grid.ny)) std::abort();
   maps::Figures f;
   if (maps::computeFigures(grid, maps::kDiscFloor, 1.0, number, "fuzz.k", f) != maps::ok) return 0;
   (void)maps::sphereContactArea(grid, f.threshold, 1.0 + (data[0] >> 2));
