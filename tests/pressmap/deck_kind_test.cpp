@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
@@ -240,6 +241,43 @@ TEST(PressmapDeckKind, DomeflatDecksAreDiscDecksAndTheirSphereMustFitTheDisc) {
     EXPECT_EQ(small.out.find("on the sphere"), std::string::npos) << size;
     EXPECT_EQ(small.out.find("picture written"), std::string::npos) << size;
   }
+}
+
+// domeflat -gap leaves bins far from every node with the outside mark inside
+// the disc: pressmap reads the deck as a disc deck and leaves those bins out
+// with the rest of the marks, so no figure counts them.
+TEST(PressmapDeckKind, GapMarksInsideTheDiscAreNotMeasured) {
+  const std::string samples = std::string(SAMPLES_DIR) + "/hemisphere/";
+  TempDir dir;
+  const auto flat = run(DOMEFLAT_EXE,
+                        {samples + "mesh.k", samples + "pressure.k", "-anterior", "10", "15", "30", "-lateral",
+                         "30", "-5", "30", "-posterior", "10", "-25", "30", "-nnum", "577", "-i", "1000",
+                         "-res", "60", "60", "-gap", "0.5", "-o", "h.k"},
+                        dir.path());
+  ASSERT_EQ(flat.status, 0) << flat.out;
+  const std::string said = " Bins inside the disc farther than 0.5 from every node: ";
+  const std::size_t at = flat.out.find(said);
+  ASSERT_NE(at, std::string::npos) << flat.out;
+  const int gaps = std::atoi(flat.out.c_str() + at + said.size());
+  ASSERT_GT(gaps, 0) << flat.out;
+  int nx = 0;
+  const auto pressures = nodePressures(dir.read("h.k"), nx);
+  int fives = 0;
+  for (const auto& [where, p] : pressures) fives += p == 500.0;
+  const auto mapped = run(PRESSMAP_EXE, {"h.k", "-pixel", "1", "mm", "-csv", "n.csv"}, dir.path());
+  ASSERT_EQ(mapped.status, 0) << mapped.out;
+  EXPECT_NE(mapped.out.find("kind : disc deck (holds the outside mark 500)\n"), std::string::npos)
+      << mapped.out;
+  EXPECT_NE(mapped.out.find("nodes : " + std::to_string(60 * 60 - fives) + " with a pressure, " +
+                            std::to_string(fives) + " outside the disc, 0 in no shell\n"),
+            std::string::npos)
+      << mapped.out;
+  // Every 500 of the deck is a mark in the CSV, none a pressure.
+  const std::string csv = dir.read("n.csv");
+  int marked = 0;
+  for (std::size_t i = csv.find(",outside\n"); i != std::string::npos; i = csv.find(",outside\n", i + 1))
+    ++marked;
+  EXPECT_EQ(marked, fives);
 }
 
 // The sample joint at domeflat's default 200 x 200 bins, as the README's
