@@ -364,7 +364,7 @@ Raster storedFor(const Raster& shown, int orientation) {
 bool writeJpeg(const std::string& path, const Raster& shown, double dpi, int orientation,
                std::string& error) {
   JpegLayout l;
-  l.quality = 95;
+  l.quality = 100;
   l.fullChroma = true;
   l.orientation = orientation == 1 ? 0 : orientation;
   const auto whole = [](double v) { return v >= 1.0 && v <= 65535.0 && std::fabs(v - std::round(v)) < 1e-9; };

@@ -64,7 +64,7 @@ std::string exifBlock(int orientation, int unit, double x, double y, bool bigEnd
 // turning it as the orientation says, shows `shown`.
 Raster storedFor(const Raster& shown, int orientation);
 
-// Writes `shown` as a JPEG of quality 95 with full-resolution colour, as a
+// Writes `shown` as a JPEG of quality 100 with full-resolution colour, as a
 // scanner's best setting saves it, stored turned for `orientation` (1 to
 // 8; other than 1 recorded in an EXIF block), recording `dpi` in the JFIF
 // density (per inch when it is whole, per cm when that is whole) or else
