@@ -25,8 +25,8 @@ echo "== pressmatch: the FE map against the film (pixels of $filmpixel mm), alig
 # -threshold 0.3275: model pressures the film cannot show (below its
 # lowest) are no contact; -filmthreshold: the film's contact threshold as
 # filmscan suggested it; -limit 3: the film's detection limit.
-# The film's footprint, "$dir/film.mask.raw", is for pressmatch -filmmask
-# (to come), which leaves the scan off the film out of the comparison.
+# The place for -filmmask "$dir/film.mask.raw", the film's footprint that
+# filmscan wrote, which leaves the scan off the film out of the comparison.
 "$BIN/pressmatch/pressmatch" "$model" "$film_deck" -filmpixel "$filmpixel" mm -threshold 0.3275 \
   -filmthreshold "$threshold" -limit 3 -o "$dir/match.png" -json "$dir/match.json" \
   -csv "$dir/match.csv" | sed -n '/^Aligning/,$p'
