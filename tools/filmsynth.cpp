@@ -94,4 +94,17 @@ void dimFilm(std::vector<std::uint8_t>& bytes, int unstained) {
   for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>((b * unstained + 127) / 255);
 }
 
+double saturatingValue(double pressure, int unstained) {
+  const double above = std::fmax(pressure - kSaturatingLowest, 0.0);
+  const double density = kSaturatingDensity * (1.0 - std::exp(-above / kSaturatingScale));
+  return unstained * std::pow(10.0, -density);
+}
+
+std::vector<std::uint8_t> saturatingBytes(const FilmRaster& raster, int unstained) {
+  std::vector<std::uint8_t> bytes(raster.pressure.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(std::lround(saturatingValue(raster.pressure[i], unstained)));
+  return bytes;
+}
+
 }  // namespace filmsynth

@@ -72,4 +72,16 @@ int backdropLevel(Backdrop backdrop, std::size_t at);
 // real film reads 230 to 236 where a white sheet reads 250 and more.
 void dimFilm(std::vector<std::uint8_t>& bytes, int unstained);
 
+// A film that darkens as real film does, ever less for each further MPa:
+// its optical density is D = 0.85 (1 - exp(-(p - 0.3275) / 1.5)) above
+// the lowest pressure it shows, 0.3275 (rawgrid's white), and 0 below; a
+// pixel reads unstained * 10^-D (unrounded), from `unstained` at 0.3275
+// to 0.141 of it as the pressure grows.
+constexpr double kSaturatingLowest = 0.3275, kSaturatingDensity = 0.85, kSaturatingScale = 1.5;
+double saturatingValue(double pressure, int unstained);
+
+// The raster's bytes on the saturating response, each rounded to the
+// nearest value.
+std::vector<std::uint8_t> saturatingBytes(const FilmRaster& raster, int unstained);
+
 }  // namespace filmsynth

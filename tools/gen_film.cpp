@@ -1,19 +1,23 @@
 // Writes the scan of a synthetic pressure film laid on a model's disc deck
 // (domeflat's) by a known rotation, shift and mirror, with grain and a
-// detection limit, through rawgrid's calibration inverted. A name ending in
-// ".tif" or ".png" gets the 16-bit RGB image a flatbed scanner writes (the
+// detection limit, through rawgrid's calibration inverted or, with
+// -response saturating, through a film that darkens ever less as the
+// pressure grows. A name ending in ".tif" or ".png" gets the 16-bit RGB
+// image a flatbed scanner writes, one ending in ".jpg" the 8-bit JPEG (the
 // film's bytes in its green channel, at 25.4 / pixel dpi: the model's
 // lengths are millimetres), which filmscan turns into rawgrid's raw; any
 // other name gets that raw itself, which rawgrid reads with -res <width>
 // <height>. With -cut the film is cut to a disc with a notch and laid on
-// the scanner's black lid or a white sheet. The same arguments give the
-// same bytes.
+// the scanner's black lid or a white sheet. -orientation stores a JPEG
+// turned, as a camera or a scanner's app does, so that a viewer showing it
+// by its EXIF orientation shows the film upright. The same arguments give
+// the same bytes.
 //
-// Usage: gen_film <disc.k> <out.tif|out.raw> [-res <width> <height>] [-pixel <length>]
+// Usage: gen_film <disc.k> <out.tif|out.jpg|out.raw> [-res <width> <height>] [-pixel <length>]
 //                 [-rotate <deg>] [-shift <x> <y>] [-mirror] [-grain <p>]
 //                 [-limit <p>] [-pmap <slope> <intercept>] [-seed <n>]
 //                 [-cut <cx> <cy> <radius> <notch deg>] [-background black|white]
-//                 [-unstained <level>]
+//                 [-unstained <level>] [-response linear|saturating] [-orientation <1 to 8>]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,8 +36,8 @@ namespace {
 [[noreturn]] void usage() {
   frame::printUsage(
       "Writes the scan of a synthetic pressure film laid on a disc deck: a 16-bit RGB image "
-      "(.tif, .png) or rawgrid's raw (any other name)\n",
-      "Usage: gen_film [disc deck (.k)] [output file (.tif, .png or .raw)] [OPTIONS]\n",
+      "(.tif, .png), an 8-bit JPEG (.jpg) or rawgrid's raw (any other name)\n",
+      "Usage: gen_film [disc deck (.k)] [output file (.tif, .png, .jpg or .raw)] [OPTIONS]\n",
       {"  -res <width height (int)>\t= scan size in pixels; default '512 512'\n",
        "  -pixel <length (double)>\t= model length of one pixel (mm; an image records "
        "25.4 / length dpi); default '0.1'\n",
@@ -48,10 +52,15 @@ namespace {
        "  -cut <cx cy radius notch (double)>\t= the film cut to a disc about pixel (cx, cy), "
        "less a wedge of notch degrees at its top; default 'the whole scan'\n",
        "  -background <black|white>\t= what lies around a -cut film; default 'black'\n",
-       "  -unstained <level (int)>\t= the byte of unstained film, 1 to 255; default '255'\n"});
+       "  -unstained <level (int)>\t= the byte of unstained film, 1 to 255; default '255'\n",
+       "  -response <linear|saturating>\t= how the film darkens: rawgrid's calibration (-pmap) "
+       "inverted, or density 0.85 (1 - exp(-(p - 0.3275) / 1.5)); default 'linear'\n",
+       "  -orientation <1 to 8 (int)>\t= the EXIF orientation of a .jpg, stored turned so that a "
+       "viewer shows the film upright; default '1'\n"});
 }
 
 bool isImage(const std::string& path) {
+  if (scanimage::isJpegName(path)) return true;
   for (const char* tail : {".tif", ".tiff", ".png"}) {
     const std::size_t n = std::strlen(tail);
     if (path.size() >= n && path.compare(path.size() - n, n, tail) == 0) return true;
@@ -74,7 +83,7 @@ struct Surround {
 // The bytes as the green channel of a 16-bit RGB film scan, the backdrop
 // grey around a cut film.
 int writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes,
-               const filmsynth::FilmPlan& plan, const Surround& around) {
+               const filmsynth::FilmPlan& plan, const Surround& around, int orientation) {
   scanimage::Raster r = scanimage::blankRgb(plan.width, plan.height, 16);
   scanimage::putFilmBytes(r, bytes);
   for (std::size_t at = 0; at < bytes.size(); ++at)
@@ -82,13 +91,18 @@ int writeImage(const std::string& path, const std::vector<std::uint8_t>& bytes,
       scanimage::putGreyPixel(r, at, filmsynth::backdropLevel(around.backdrop, at));
   const double dpi = 25.4 / plan.pixel;
   std::string error;
-  if (!scanimage::writeByName(path, r, dpi, error)) {
+  const bool jpeg = scanimage::isJpegName(path);
+  const bool written = jpeg ? scanimage::writeJpeg(path, r, dpi, orientation, error)
+                            : scanimage::writeByName(path, r, dpi, error);
+  if (!written) {
     std::printf("Failure writing file %s: %s\n", path.c_str(), error.c_str());
     return -15;
   }
-  std::printf("film scan written to file : %s (%d x %d pixels, 16-bit RGB at %.6g dpi, %.6g mm per "
-              "pixel)\n",
-              path.c_str(), plan.width, plan.height, dpi, plan.pixel);
+  std::printf("film scan written to file : %s (%d x %d pixels, %s at %.6g dpi, %.6g mm per pixel)\n",
+              path.c_str(), plan.width, plan.height, jpeg ? "8-bit RGB JPEG" : "16-bit RGB", dpi,
+              plan.pixel);
+  if (orientation != 1)
+    std::printf("stored for EXIF orientation %d : a viewer turns it upright\n", orientation);
   return 0;
 }
 
@@ -99,7 +113,8 @@ int main(int argc, char** argv) {
   filmsynth::FilmPlan plan;
   filmsynth::Calibration cal;
   Surround around;
-  int unstained = 255;
+  int unstained = 255, orientation = 1;
+  bool saturating = false;
   frame::OptionWalk walk(argc, argv, 3, usage);
   while (walk.more()) {
     if (walk.take("-res")) {
@@ -135,12 +150,19 @@ int main(int argc, char** argv) {
       around.backdrop = name == "black" ? filmsynth::Backdrop::black : filmsynth::Backdrop::white;
     } else if (walk.take("-unstained")) {
       unstained = walk.intValue("entered invalid unstained level\n", 1);
+    } else if (walk.take("-response")) {
+      const std::string name = walk.text();
+      if (name != "linear" && name != "saturating") usage();
+      saturating = name == "saturating";
+    } else if (walk.take("-orientation")) {
+      orientation = walk.intValue("entered invalid orientation\n", 1);
     } else {
       walk.skip();
     }
   }
   if (!(plan.pixel > 0.0) || !(cal.slope > 0.0) || plan.width > 65536 || plan.height > 65536 ||
-      unstained > 255)
+      unstained > 255 || orientation > 8 ||
+      (orientation != 1 && !scanimage::isJpegName(argv[2])))
     usage();
 
   frame::FileGuard in;
@@ -153,14 +175,19 @@ int main(int argc, char** argv) {
 
   std::printf("\nExposing the film ...\n");
   const filmsynth::FilmRaster raster = filmsynth::exposeFilm(disc, threshold, plan);
-  std::vector<std::uint8_t> bytes = filmsynth::scanBytes(raster, cal);
-  if (unstained != 255) filmsynth::dimFilm(bytes, unstained);
+  std::vector<std::uint8_t> bytes;
+  if (saturating) {
+    bytes = filmsynth::saturatingBytes(raster, unstained);
+  } else {
+    bytes = filmsynth::scanBytes(raster, cal);
+    if (unstained != 255) filmsynth::dimFilm(bytes, unstained);
+  }
   std::printf("film transform (film to model) : rotation %.6g degrees, shift x %.6g, y %.6g, %s\n",
               plan.rotationDeg, plan.shiftX, plan.shiftY,
               plan.mirrored ? "mirrored" : "not mirrored");
 
   const std::string path = argv[2];
-  if (isImage(path)) return writeImage(path, bytes, plan, around);
+  if (isImage(path)) return writeImage(path, bytes, plan, around, orientation);
   for (std::size_t at = 0; at < bytes.size(); ++at)
     if (around.offFilm(plan, at))
       bytes[at] = static_cast<std::uint8_t>(filmsynth::backdropLevel(around.backdrop, at));
