@@ -47,7 +47,7 @@ Comparison compare(const Field& model, const Raster& film, const Transform& alig
 // (the model's unclipped by the detection limit), in one unit since both
 // maps' lengths are in one unit.
 struct ForceComparison {
-  double ratio = 0.0;        // model / film; NaN when the film's force is not above 0
+  double ratio = 0.0;  // model / film; NaN when the film's force is not above 0
   // From the model's centre of pressure to the film's carried by the
   // transform, so that both are in the model's frame; NaN when either map
   // has no centre.
