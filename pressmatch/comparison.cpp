@@ -59,6 +59,13 @@ double coveredPart(const Field& model, const Carried& carried) {
   return contact > 0 ? on / contact : std::numeric_limits<double>::quiet_NaN();
 }
 
+// From the model's point (mx, my) to the film's (fx, fy) carried by `aligned`.
+double carriedDistance(const Transform& aligned, double mx, double my, double fx, double fy) {
+  double x = 0.0, y = 0.0;
+  Placement(aligned).toModel(fx, fy, x, y);
+  return std::hypot(x - mx, y - my);
+}
+
 }  // namespace
 
 Comparison compare(const Field& model, const Raster& film, const Transform& aligned, bool searched,
@@ -121,9 +128,19 @@ Comparison compare(const Field& model, const Raster& film, const Transform& alig
                                                 : std::numeric_limits<double>::quiet_NaN();
   out.areaRatio = filmFigures.contactArea > 0.0 ? modelFigures.contactArea / filmFigures.contactArea
                                                 : std::numeric_limits<double>::quiet_NaN();
-  double px = 0.0, py = 0.0;
-  Placement(aligned).toModel(filmFigures.peakX, filmFigures.peakY, px, py);
-  out.peakDistance = std::hypot(px - modelFigures.peakX, py - modelFigures.peakY);
+  out.peakDistance = carriedDistance(aligned, modelFigures.peakX, modelFigures.peakY,
+                                     filmFigures.peakX, filmFigures.peakY);
+  return out;
+}
+
+ForceComparison compareForces(const maps::ContactForce& model, const maps::ContactForce& film,
+                              const Transform& aligned) {
+  ForceComparison out;
+  out.ratio = film.force > 0.0 ? model.force / film.force : std::numeric_limits<double>::quiet_NaN();
+  out.centreDistance = std::numeric_limits<double>::quiet_NaN();
+  if (model.hasCentre && film.hasCentre)
+    out.centreDistance =
+        carriedDistance(aligned, model.centreX, model.centreY, film.centreX, film.centreY);
   return out;
 }
 

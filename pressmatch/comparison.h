@@ -5,6 +5,7 @@
 #include "contact.h"
 #include "downsample.h"
 #include "figures.h"
+#include "force.h"
 #include "resample.h"
 
 namespace match {
@@ -41,5 +42,18 @@ constexpr double kFilmContactPart = 0.5;
 // lengths in the common unit).
 Comparison compare(const Field& model, const Raster& film, const Transform& aligned, bool searched,
                    const maps::Figures& modelFigures, const maps::Figures& filmFigures);
+
+// The two maps' contact forces against each other: each map's own force
+// (the model's unclipped by the detection limit), in one unit since both
+// maps' lengths are in one unit.
+struct ForceComparison {
+  double ratio = 0.0;  // model / film; NaN when the film's force is not above 0
+  // From the model's centre of pressure to the film's carried by the
+  // transform, so that both are in the model's frame; NaN when either map
+  // has no centre.
+  double centreDistance = 0.0;
+};
+ForceComparison compareForces(const maps::ContactForce& model, const maps::ContactForce& film,
+                              const Transform& aligned);
 
 }  // namespace match

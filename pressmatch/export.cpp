@@ -8,7 +8,10 @@
 namespace match {
 namespace {
 
-void mapObject(maps::JsonWriter& json, const char* key, const maps::Figures& f) {
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // written as null
+
+void mapObject(maps::JsonWriter& json, const char* key, const MapResult& map) {
+  const maps::Figures& f = map.figures;
   json.beginObject(key);
   json.number("peak", f.high);
   json.number("peak_x", f.peakX);
@@ -16,13 +19,17 @@ void mapObject(maps::JsonWriter& json, const char* key, const maps::Figures& f) 
   json.number("mean_contact", f.meanContact);
   json.number("contact_area", f.contactArea);
   json.integer("nodes_in_contact", f.contactCells);
+  json.number("force", map.force.force);
+  json.number("cop_x", map.force.hasCentre ? map.force.centreX : kNone);
+  json.number("cop_y", map.force.hasCentre ? map.force.centreY : kNone);
   json.endObject();
 }
 
 }  // namespace
 
-void writeJson(FILE* out, const Comparison& c, const SearchResult* search,
-               const maps::Figures& model, const maps::Figures& film, const char* unit) {
+void writeJson(FILE* out, const Comparison& c, const ForceComparison& forces,
+               const SearchResult* search, const MapResult& model, const MapResult& film,
+               const char* unit) {
   maps::JsonWriter json(out);
   json.number("rotation_deg", c.aligned.rotationDeg);
   json.number("shift_x", c.aligned.shiftX);
@@ -37,7 +44,7 @@ void writeJson(FILE* out, const Comparison& c, const SearchResult* search,
     json.number("rms", search->runnerUpRms);
     json.endObject();
   } else {
-    json.number("runner_up", std::numeric_limits<double>::quiet_NaN());  // null: none
+    json.number("runner_up", kNone);
   }
   json.boolean("uncertain", search != nullptr && search->uncertain());
   json.text("unit", unit);
@@ -51,6 +58,8 @@ void writeJson(FILE* out, const Comparison& c, const SearchResult* search,
   json.number("mean_ratio", c.meanRatio);
   json.number("area_ratio", c.areaRatio);
   json.number("peak_distance", c.peakDistance);
+  json.number("force_ratio", forces.ratio);
+  json.number("cop_distance", forces.centreDistance);
   if (std::isfinite(c.filmCovers)) json.number("film_covers", c.filmCovers);
   mapObject(json, "model", model);
   mapObject(json, "film", film);

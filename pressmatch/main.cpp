@@ -14,6 +14,7 @@
 #include "downsample.h"
 #include "export.h"
 #include "figures.h"
+#include "force.h"
 #include "frame.h"
 #include "grid.h"
 #include "load.h"
@@ -36,14 +37,16 @@ namespace {
 struct Map {
   maps::Grid grid;
   maps::Figures figures;
+  maps::ContactForce force;
 };
 
-// One deck read, placed on its grid and measured as pressmap measures it.
+// One deck read, placed on its grid and measured as pressmap measures it,
+// its contact force included (in `pressureUnit` times the unit squared).
 // `option` names the threshold's option, for the line that says where it came from.
 // With a `mask`, the nodes off the film are marked outside before the figures.
 int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit,
-            const char* option, bool thresholdGiven, double threshold, Map& map,
-            maps::FilmMask* mask = nullptr) {
+            const char* pressureUnit, const char* option, bool thresholdGiven, double threshold,
+            Map& map, maps::FilmMask* mask = nullptr) {
   int number = 0;
   bool disc = false;
   // A read error is reported by the load, as the end of the deck is not.
@@ -56,22 +59,30 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
                 path, map.figures.threshold);
     return noContact;
   }
+  map.force = maps::contactForce(map.grid, map.figures.threshold, unit.length);
+  if (!map.force.finite) {
+    maps::printForceOverflow(std::isfinite(map.force.force) ? "centre of pressure" : "contact force",
+                             number, path, map.figures, map.grid, unit);
+    return maps::notFinite;
+  }
+  maps::printForce(map.force, unit, pressureUnit);
   return maps::ok;
 }
 
 // The picture and the files asked for, written as a set: none replaces an
 // earlier file before all are whole, and the lines that say so come last.
 int writeResults(const Settings& s, frame::OutputSet& outputs, const maps::Picture& picture,
-                 const Comparison& c, const SearchResult* search,
-                 const maps::Figures& modelFigures,
-                 const maps::Figures& filmFigures, const Field& modelField, const Carried& carried) {
+                 const Comparison& c, const ForceComparison& forces, const SearchResult* search,
+                 const Map& model, const Map& film, const Field& modelField,
+                 const Carried& carried) {
   if (!outputs.openOrSay()) return maps::openFailure;
   if (!maps::writePng(outputs.stream("-o"), picture)) {
     std::printf("Failure writing file %s\n", s.picture);
     return maps::writeFailure;
   }
   if (s.json != nullptr)
-    writeJson(outputs.stream("-json"), c, search, modelFigures, filmFigures, s.modelUnit.name);
+    writeJson(outputs.stream("-json"), c, forces, search, {model.figures, model.force},
+              {film.figures, film.force}, s.modelUnit.name);
   if (s.csv != nullptr)
     writeCsv(outputs.stream("-csv"), modelField, carried, s.filmMask != nullptr);
   if (!outputs.commitOrSay()) return maps::writeFailure;
@@ -122,15 +133,16 @@ int run(int argc, char** argv) {
   }
 
   Map model, film;
-  int status = loadMap(modelGuard.get(), s.model, s.modelDeck, s.modelUnit, "-threshold",
-                       s.modelThresholdGiven, s.modelThreshold, model);
+  int status = loadMap(modelGuard.get(), s.model, s.modelDeck, s.modelUnit, s.pressureUnit,
+                       "-threshold", s.modelThresholdGiven, s.modelThreshold, model);
   if (status != maps::ok) return status;
   maps::FilmMask mask;
   mask.in = maskGuard.get();
   mask.path = s.filmMask;
   const bool footprint = s.filmMask != nullptr;
-  status = loadMap(filmGuard.get(), s.film, s.filmDeck, s.filmUnit, "-filmthreshold",
-                   s.filmThresholdGiven, s.filmThreshold, film, footprint ? &mask : nullptr);
+  status = loadMap(filmGuard.get(), s.film, s.filmDeck, s.filmUnit, s.pressureUnit,
+                   "-filmthreshold", s.filmThresholdGiven, s.filmThreshold, film,
+                   footprint ? &mask : nullptr);
   if (status != maps::ok) return status;
 
   std::printf("\nAveraging the film down to the model's bins ...\n");
@@ -166,8 +178,9 @@ int run(int argc, char** argv) {
                 s.align == Align::none ? " as placed (try -align auto)" : "");
     return noOverlap;
   }
-  printComparison(c, film.figures, s.modelUnit, s.limitGiven, s.limit, modelField.aboveLimit,
-                  model.figures.contactCells,
+  const ForceComparison forces = compareForces(model.force, film.force, search.best);
+  printComparison(c, forces, film.figures, s.modelUnit, s.limitGiven, s.limit,
+                  modelField.aboveLimit, model.figures.contactCells,
                   model.figures.contactArea / model.figures.contactCells);
 
   std::printf("\nWriting results ...\n");
@@ -183,8 +196,8 @@ int run(int argc, char** argv) {
   const maps::Picture picture =
       drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic, s.modelUnit,
                  footprint);
-  return writeResults(s, outputs, picture, c, searched ? &search : nullptr, model.figures,
-                      film.figures, modelField, carried);
+  return writeResults(s, outputs, picture, c, forces, searched ? &search : nullptr, model, film,
+                      modelField, carried);
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ void printSearch(const SearchResult& s, const maps::LengthUnit& unit) {
     std::printf("warning : the alignment is uncertain, %s\n", uncertainWhy(s).c_str());
 }
 
-void printComparison(const Comparison& c, const maps::Figures& film, const maps::LengthUnit& unit,
-                     bool limitGiven, double limit, int aboveLimit, int modelContact,
-                     double binArea) {
+void printComparison(const Comparison& c, const ForceComparison& forces,
+                     const maps::Figures& film, const maps::LengthUnit& unit, bool limitGiven,
+                     double limit, int aboveLimit, int modelContact, double binArea) {
   const Transform& t = c.aligned;
   std::printf("transform (film to model) : rotation %.6g degrees, shift x %.6g, y %.6g %s, %s\n",
               t.rotationDeg, t.shiftX, t.shiftY, unit.name,
@@ -92,6 +92,13 @@ void printComparison(const Comparison& c, const maps::Figures& film, const maps:
   figure("mean contact pressure ratio (model / film)", c.meanRatio);
   figure("contact area ratio (model / film)", c.areaRatio);
   std::printf("distance between the peaks : %.6g %s\n", c.peakDistance, unit.name);
+  figure("contact force ratio (model / film)", forces.ratio);
+  if (std::isfinite(forces.centreDistance))
+    std::printf("distance between the centres of pressure : %.6g %s\n", forces.centreDistance,
+                unit.name);
+  else
+    std::printf("distance between the centres of pressure : none (a map has no contact force "
+                "above 0)\n");
 }
 
 }  // namespace match

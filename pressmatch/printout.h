@@ -18,8 +18,9 @@ std::string uncertainWhy(const SearchResult& search);
 
 // `limit` is the -limit value (ignored without it); `aboveLimit` the model's
 // contact bins above it, `binArea` the area of one model bin.
-void printComparison(const Comparison& c, const maps::Figures& filmFigures,
-                     const maps::LengthUnit& unit, bool limitGiven, double limit, int aboveLimit,
-                     int modelContact, double binArea);
+void printComparison(const Comparison& c, const ForceComparison& forces,
+                     const maps::Figures& filmFigures, const maps::LengthUnit& unit,
+                     bool limitGiven, double limit, int aboveLimit, int modelContact,
+                     double binArea);
 
 }  // namespace match

@@ -11,7 +11,7 @@ namespace {
 const char* const kOptions[] = {
     "-pixel", "-filmpixel", "-deck",  "-filmdeck", "-threshold", "-filmthreshold",
     "-limit", "-mirror",    "-nomirror", "-align", "-o",         "-json",         "-csv",
-    "-filmmask"};
+    "-filmmask", "-unit"};
 
 // `format` holds the line end: the message is one line, then the usage.
 [[noreturn]] void refuse(const char* format, const char* what) {
@@ -61,7 +61,9 @@ void printUsage() {
        "'match.png'\n",
        "  -pixel <size (double) unit>\t\t= length of one model grid unit; default '1 mm'\n",
        "  -threshold <p (double)>\t\t= model contact is a pressure above p; default as "
-       "pressmap's\n"});
+       "pressmap's\n",
+       "  -unit <name>\t\t\t\t= the pressure unit of both maps and, with -pixel's unit, of the "
+       "forces, e.g. MPa; default 'none'\n"});
 }
 
 Settings readOptions(int argc, char** argv) {
@@ -109,6 +111,8 @@ Settings readOptions(int argc, char** argv) {
         refuse("entered unknown alignment %s (auto or none)\n", v);
     } else if (walk.take("-filmmask")) {
       s.filmMask = walk.value("-filmmask", "a file name");
+    } else if (walk.take("-unit")) {
+      s.pressureUnit = walk.value("-unit", "a unit name");
     } else if (walk.take("-o")) {
       s.picture = walk.value("-o", "a file name");
     } else if (walk.take("-json")) {
@@ -136,6 +140,7 @@ void echo(const Settings& s) {
   if (s.filmMask != nullptr) std::printf("film footprint (mask) : %s\n", s.filmMask);
   std::printf("model grid unit : %.6g %s\n", s.modelUnit.length, s.modelUnit.name);
   std::printf("film grid unit : %.6g %s\n", s.filmUnit.length, s.filmUnit.name);
+  if (s.pressureUnit != nullptr) std::printf("pressure unit : %s\n", s.pressureUnit);
   if (s.modelThresholdGiven)
     std::printf("model contact threshold : %.6g\n", s.modelThreshold);
   else

@@ -25,6 +25,7 @@ struct Settings {
   const char* picture = "match.png";
   const char* json = nullptr;
   const char* csv = nullptr;
+  const char* pressureUnit = nullptr;  // both maps' pressures, for the unit of the forces
   const char* filmMask = nullptr;  // filmscan's mask raw: film nodes off it are not measured
 };
 

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "maps_fixture.h"
 #include "run.h"
 
 namespace {
 
+using matchfixture::numberOf;
 using testsupport::RunResult;
 using testsupport::TempDir;
 
@@ -103,12 +105,6 @@ void writeModel(const TempDir& dir, const std::string& name, const std::string* 
 
 // The cut about the first patch, its notch through it, the second patch off the film.
 const Cut kCut{110.0, 105.0, 60.0, 40.0};
-
-double numberOf(const std::string& json, const std::string& key) {
-  const std::size_t at = json.find("\"" + key + "\": ");
-  if (at == std::string::npos) return NAN;
-  return std::strtod(json.c_str() + at + key.size() + 4, nullptr);
-}
 
 class PressmatchFootprint : public ::testing::Test {
  protected:

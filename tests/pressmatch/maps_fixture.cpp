@@ -1,6 +1,7 @@
 #include "maps_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace matchfixture {
 
@@ -56,6 +57,12 @@ maps::Grid rawgridGrid(const std::vector<std::uint8_t>& bytes, int width, int he
     }
   }
   return g;
+}
+
+double numberOf(const std::string& json, const std::string& key, std::size_t from) {
+  const std::size_t at = json.find("\"" + key + "\": ", from);
+  if (at == std::string::npos) return NAN;
+  return std::strtod(json.c_str() + at + key.size() + 4, nullptr);
 }
 
 }  // namespace matchfixture

@@ -2,7 +2,9 @@
 // domeflat and rawgrid lay out their decks.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <string>
 
 #include "filmsynth.h"
 #include "grid.h"
@@ -23,5 +25,8 @@ maps::Grid disc(int nx, int ny, double dx, double dy,
 // unit apart, file row 0 on top, pressure (256 - byte) * slope + intercept.
 maps::Grid rawgridGrid(const std::vector<std::uint8_t>& bytes, int width, int height,
                        const filmsynth::Calibration& calibration);
+
+// The number behind "key": in `json`, from `from` on; NaN when the key is not there.
+double numberOf(const std::string& json, const std::string& key, std::size_t from = 0);
 
 }  // namespace matchfixture

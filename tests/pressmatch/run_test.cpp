@@ -15,6 +15,7 @@
 
 namespace {
 
+using matchfixture::numberOf;
 using testsupport::RunResult;
 using testsupport::TempDir;
 
@@ -61,12 +62,6 @@ std::string deckOf(int n, double spacing, const std::vector<double>& values) {
   return fixtures::deckText(d.nodes, d.shells);
 }
 
-double numberOf(const std::string& json, const std::string& key, std::size_t from = 0) {
-  const std::size_t at = json.find("\"" + key + "\": ", from);
-  EXPECT_NE(at, std::string::npos) << key;
-  if (at == std::string::npos) return NAN;
-  return std::strtod(json.c_str() + at + key.size() + 4, nullptr);
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -80,14 +75,14 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-// The lines pressmap prints from the grid to the mean contact pressure.
+// The lines pressmap prints from the grid to the centre of pressure.
 std::string figureBlock(const std::string& out) {
   std::string block;
   bool on = false;
   for (const std::string& line : linesOf(out)) {
     if (line.rfind("grid : ", 0) == 0) on = true;
     if (on) block += line + "\n";
-    if (line.rfind("mean contact pressure", 0) == 0) break;
+    if (line.rfind("centre of pressure", 0) == 0) break;
   }
   return block;
 }
@@ -108,17 +103,18 @@ class PressmatchRun : public ::testing::Test {
 };
 
 TEST_F(PressmatchRun, EachMapsFiguresArePressmaps) {
-  const RunResult r = match({});
+  const RunResult r = match({"-unit", "MPa"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.err, "");
-  const RunResult model =
-      testsupport::run(PRESSMAP_EXE, {"model.k", "-pixel", "0.5", "mm"}, dir.path());
-  const RunResult film =
-      testsupport::run(PRESSMAP_EXE, {"film.k", "-pixel", "0.25", "mm"}, dir.path());
+  const RunResult model = testsupport::run(
+      PRESSMAP_EXE, {"model.k", "-pixel", "0.5", "mm", "-unit", "MPa"}, dir.path());
+  const RunResult film = testsupport::run(
+      PRESSMAP_EXE, {"film.k", "-pixel", "0.25", "mm", "-unit", "MPa"}, dir.path());
   ASSERT_EQ(model.status, 0);
   ASSERT_EQ(film.status, 0);
   const std::string modelBlock = figureBlock(model.out), filmBlock = figureBlock(film.out);
   ASSERT_NE(modelBlock.find("mean contact pressure"), std::string::npos) << model.out;
+  ASSERT_NE(modelBlock.find("\ncontact force : "), std::string::npos) << model.out;
   const std::size_t first = r.out.find(modelBlock);
   EXPECT_NE(first, std::string::npos) << modelBlock << "\n----\n" << r.out;
   EXPECT_NE(r.out.find(filmBlock, first), std::string::npos) << filmBlock << "\n----\n" << r.out;
@@ -213,6 +209,8 @@ TEST_F(PressmatchRun, AsPlacedFiguresEqualADirectCalculation) {
                                              "mean_ratio",
                                              "area_ratio",
                                              "peak_distance",
+                                             "force_ratio",
+                                             "cop_distance",
                                              "model",
                                              "peak",
                                              "peak_x",
@@ -220,13 +218,19 @@ TEST_F(PressmatchRun, AsPlacedFiguresEqualADirectCalculation) {
                                              "mean_contact",
                                              "contact_area",
                                              "nodes_in_contact",
+                                             "force",
+                                             "cop_x",
+                                             "cop_y",
                                              "film",
                                              "peak",
                                              "peak_x",
                                              "peak_y",
                                              "mean_contact",
                                              "contact_area",
-                                             "nodes_in_contact"};
+                                             "nodes_in_contact",
+                                             "force",
+                                             "cop_x",
+                                             "cop_y"};
   EXPECT_EQ(keys, expected);
 }
 
