@@ -25,10 +25,10 @@ echo "== pressmatch: the FE map against the film (pixels of $filmpixel mm), alig
 # -threshold 0.3275: model pressures the film cannot show (below its
 # lowest) are no contact; -filmthreshold: the film's contact threshold as
 # filmscan suggested it; -limit 3: the film's detection limit.
-# The place for -filmmask "$dir/film.mask.raw", the film's footprint that
-# filmscan wrote, which leaves the scan off the film out of the comparison.
+# -filmmask: the film's footprint that filmscan wrote, which leaves the scan
+# off the film out of the comparison.
 "$BIN/pressmatch/pressmatch" "$model" "$film_deck" -filmpixel "$filmpixel" mm -threshold 0.3275 \
-  -filmthreshold "$threshold" -limit 3 -o "$dir/match.png" -json "$dir/match.json" \
+  -filmthreshold "$threshold" -limit 3 -filmmask "$dir/film.mask.raw" -unit MPa -o "$dir/match.png" -json "$dir/match.json" \
   -csv "$dir/match.csv" | sed -n '/^Aligning/,$p'
 echo
 echo "transform the film was made with : rotation $rotate degrees, shift x $shift_x, y $shift_y mm, mirrored"
