@@ -365,7 +365,8 @@ CurveCheck checkCurve(const Curve& curve, const std::vector<double>& means,
 }
 
 Linearised linearise(const Curve& curve, double pLow, double pHigh,
-                     const std::vector<std::uint8_t>& values) {
+                     const std::vector<std::uint8_t>& values,
+                     const std::vector<std::uint8_t>* film) {
   Linearised l;
   l.slope = (pHigh - pLow) / 255.0;
   l.intercept = pLow - l.slope;
@@ -375,8 +376,10 @@ Linearised linearise(const Curve& curve, double pLow, double pHigh,
     table[v] = static_cast<std::uint8_t>(255 - static_cast<int>(std::clamp(std::lround(steps), 0L, 255L)));
   }
   l.bytes.reserve(values.size());
-  for (std::uint8_t v : values) {
-    if (v < curve.low || v > curve.high) ++l.clamped;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::uint8_t v = values[i];
+    const bool onFilm = film == nullptr || (*film)[i] != 0;
+    if (onFilm && (v < curve.low || v > curve.high)) ++l.clamped;
     l.bytes.push_back(table[v]);
   }
   return l;

@@ -68,7 +68,10 @@ struct Linearised {
   std::size_t clamped = 0;  // values outside low to high
   std::vector<std::uint8_t> bytes;
 };
+// `film`, where given (one byte a value, 0 off the film), keeps the pixels
+// off the film out of the count of clamped values: they are no reading.
 Linearised linearise(const Curve& curve, double pLow, double pHigh,
-                     const std::vector<std::uint8_t>& values);
+                     const std::vector<std::uint8_t>& values,
+                     const std::vector<std::uint8_t>* film = nullptr);
 
 }  // namespace filmscan

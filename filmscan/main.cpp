@@ -331,7 +331,8 @@ int run(int argc, char** argv) {
   if (!s.output.empty() || f.linearised) {
     bytes = cropBytes(image, kept);
     if (f.linearised) {
-      Linearised l = linearise(f.curve.curve, f.check.pLow, f.check.pHigh, bytes);
+      Linearised l = linearise(f.curve.curve, f.check.pLow, f.check.pHigh, bytes,
+                               mask.empty() ? nullptr : &mask);
       f.slope = l.slope;
       f.intercept = l.intercept;
       f.clamped = l.clamped;

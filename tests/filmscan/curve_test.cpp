@@ -148,6 +148,12 @@ TEST(Linearise, SpreadsTheRangeOverTheBytesAndCountsTheClamped) {
   const std::vector<std::uint8_t> expected = {0, 0, 127, 255, 255, 0, 255};
   EXPECT_EQ(l.bytes, expected);
   EXPECT_EQ(l.clamped, 4u);
+  // Off the film (0, 255 and 201 here) no value is a reading: the same
+  // bytes, and only the film's 99 clamped.
+  const std::vector<std::uint8_t> film = {0, 1, 1, 1, 0, 1, 0};
+  const filmscan::Linearised onFilm = filmscan::linearise(curve, 1, 3, {0, 100, 150, 200, 255, 99, 201}, &film);
+  EXPECT_EQ(onFilm.bytes, expected);
+  EXPECT_EQ(onFilm.clamped, 1u);
 }
 
 }  // namespace
