@@ -327,4 +327,45 @@ TEST(OutputSetRun, AnEndingSignalWhileWritingLeavesNoTemporaryFile) {
   }
 }
 
+// filmscan run as root in a sticky folder everyone may write to: a raw name
+// that another user has planted as a link is refused and the file behind it
+// keeps its bytes; another user's setuid file under the raw's name is
+// replaced by root's file of the same permission bits without the setuid bit.
+TEST(OutputSetRun, FilmscanAsRootInASharedStickyFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files and links to another user";
+  TempDir dir;
+  writeInputs(Program::filmscan, dir);
+  std::string shared = dir.file("shared.XXXXXX");
+  ASSERT_NE(mkdtemp(shared.data()), nullptr);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string folder = shared.substr(shared.rfind('/') + 1);
+  dir.write("victim.cfg", "root's own bytes");
+  const std::string planted = folder + "/planted.raw";
+  ASSERT_EQ(symlink(dir.file("victim.cfg").c_str(), dir.file(planted).c_str()), 0);
+  ASSERT_EQ(lchown(dir.file(planted).c_str(), 65534, 65534), 0);
+  RunResult r = runIn(Program::filmscan, dir, {"-o", planted});
+  EXPECT_EQ(r.status, -13) << r.out;
+  EXPECT_NE(r.out.find("Output " + planted + " of -o is a link owned by another user (" + planted +
+                       "): not followed, as a link planted in a shared folder could send the file "
+                       "anywhere; remove the link or name another file\nFailure opening file " +
+                       planted + "\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.read("victim.cfg"), "root's own bytes");
+  EXPECT_EQ(namesIn(shared), std::set<std::string>{"planted.raw"});
+
+  const std::string raw = folder + "/scan.raw";
+  dir.write(raw, "another user's program");
+  ASSERT_EQ(chown(dir.file(raw).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.file(raw).c_str(), 04755), 0);
+  r = runIn(Program::filmscan, dir, {"-o", raw});
+  EXPECT_EQ(r.status, 0) << r.out;
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file(raw).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_size, 64 * 48);  // the scan's pixels, one byte each
+  EXPECT_EQ(namesIn(shared), (std::set<std::string>{"planted.raw", "scan.raw"}));
+}
+
 }  // namespace
