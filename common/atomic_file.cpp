@@ -24,7 +24,7 @@ namespace {
 // the signal's. It does not flush standard output (stdio is not
 // async-signal-safe): that is flushed in open(), before the first temporary
 // file exists, and the programs print nothing more until the files are
-// committed.
+// committed (a write failure's own line aside).
 constexpr int kSlots = 64;
 char tempNames[kSlots][PATH_MAX];
 std::atomic<bool> taken[kSlots];
