@@ -38,8 +38,8 @@ Identity identityOf(const char* path) {
     }
     return id;
   }
-  // A link to a file not there yet: the file it will make.
-  const std::string p = throughLinks(path);
+  // A name not there yet: the file it will make.
+  const std::string p = path;
   const std::size_t slash = p.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
   const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
@@ -93,6 +93,11 @@ bool OutputSet::check() {
       problem_.input = in;
       return fail(Problem::onInput, *o);
     }
+    const LinkEnd end = followLinks(o->path);
+    if (end.kind == LinkEnd::foreign || end.kind == LinkEnd::dangling) {
+      problem_.link = end.link;
+      return fail(end.kind == LinkEnd::foreign ? Problem::foreignLink : Problem::brokenLink, *o);
+    }
     if (isFolder(o->path)) return fail(Problem::folder, *o);
     ids.push_back(identityOf(o->path));
     for (std::size_t j = 0; j + 1 < ids.size(); ++j) {
@@ -130,6 +135,9 @@ FILE* OutputSet::stream(const char* option) const {
 
 bool OutputSet::commit() {
   problem_ = Problem{};
+  // The set is committed whole or not at all: a signal that ends the run
+  // waits until the last rename (or the removal of every temporary file).
+  const SignalsHeld held;
   // Files on a disk first, where a full disk or a size limit shows; a device
   // takes its bytes for good, so it comes after them.
   for (const bool inPlace : {false, true}) {
@@ -186,6 +194,17 @@ void OutputSet::sayProblem() const {
       break;
     case Problem::folder:
       std::printf("Output %s of %s is a folder: name a file\n", p.path, p.option);
+      break;
+    case Problem::foreignLink:
+      std::printf("Output %s of %s is a link owned by another user (%s): not followed, as a link "
+                  "planted in a shared folder could send the file anywhere; remove the link or name "
+                  "another file\n",
+                  p.path, p.option, p.link.c_str());
+      break;
+    case Problem::brokenLink:
+      std::printf("Output %s of %s is a link that leads to no file (%s points at nothing, or the "
+                  "links loop): not replaced; remove the link or name another file\n",
+                  p.path, p.option, p.link.c_str());
       break;
     case Problem::cannotOpen:
       break;

@@ -24,6 +24,8 @@ class OutputSet {
       sameFile,       // `option` names the file of `otherOption`, added before it
       onInput,        // `option` names the input `input`
       folder,         // `option` names a folder
+      foreignLink,    // `option` is a link, or leads to `link`, owned by another user than root
+      brokenLink,     // `option` is a link whose chain ends at nothing or loops (`link` its last)
       cannotOpen,     // no temporary file could be made beside `path`
       cannotWrite,    // the bytes of `option` did not all reach its temporary file
       cannotReplace,  // renaming the temporary file of `option` over its target failed
@@ -34,6 +36,7 @@ class OutputSet {
     const char* otherOption = nullptr;
     const char* otherPath = nullptr;
     std::string input;
+    std::string link;
     // cannotReplace: the paths that already hold this run's bytes and those
     // left as they were (`path` among them), each in the order added.
     std::vector<const char*> replaced, kept;
@@ -44,7 +47,9 @@ class OutputSet {
   void add(const char* option, const char* path);
 
   // Refuses an output that is an input of the program (by any path, as
-  // frame::inputNamed tells), a folder, and two outputs that name one file:
+  // frame::inputNamed tells), a link that frame::followLinks does not
+  // follow (another user's, or one to nothing), a folder, and two outputs
+  // that name one file:
   // by device and inode where the file exists, by the resolved folder and
   // the name where it does not yet. A device, written in place, may take
   // more than one output. False with problem() set; nothing is touched.
@@ -76,6 +81,12 @@ class OutputSet {
   //                   (x.png and link.png): ...")
   //   onInput        "Output file %s is the same file as the input %s\n" then the line below
   //   folder         "Output %s of -o is a folder: name a file\n" then the line below
+  //   foreignLink    "Output %s of -o is a link owned by another user (LINK): not followed, as a
+  //                   link planted in a shared folder could send the file anywhere; remove the
+  //                   link or name another file\n" then the line below
+  //   brokenLink     "Output %s of -o is a link that leads to no file (LINK points at nothing, or
+  //                   the links loop): not replaced; remove the link or name another file\n"
+  //                   then the line below
   //   cannotOpen     "Failure opening file %s\n"
   //   cannotWrite    "Failure writing file %s\n"
   //   cannotReplace  "Failure writing file %s\n" and, when some were renamed before it,

@@ -54,6 +54,11 @@ Status writeOutputs(const std::vector<Output>& outputs) {
       out.sayProblem();
       return openFailure;
     }
+    if (p.kind == frame::OutputSet::Problem::foreignLink ||
+        p.kind == frame::OutputSet::Problem::brokenLink) {
+      out.sayProblem();  // its line, then "Failure opening file"
+      return openFailure;
+    }
     if (p.kind == frame::OutputSet::Problem::folder)
       std::printf("Output %s is a folder: name a file with %s\n", p.path, p.option);
     else if (p.kind == frame::OutputSet::Problem::onInput)

@@ -52,9 +52,11 @@ TEST(AtomicFile, DiscardAndDestructionKeepTheEarlierFile) {
   EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a.csv"});
 }
 
-// The replacing file takes the mode of the one it replaces (a raw kept from
-// others stays so); a new file gets 0666 less the umask.
-TEST(AtomicFile, ReplacedFileKeepsItsModeANewOneTheUmasks) {
+// The replacing file takes the permission bits of the one it replaces (a
+// raw kept from others stays so) but no setuid, setgid or sticky bit, and
+// belongs to whoever wrote it; a new file gets 0666 less the umask. Run as
+// root, the earlier files belong to another user first.
+TEST(AtomicFile, ReplacedFileKeepsItsPermissionsButNoSpecialBitANewOneTheUmasks) {
   TempDir dir;
   const mode_t mask = umask(022);
   struct Case {
@@ -64,11 +66,21 @@ TEST(AtomicFile, ReplacedFileKeepsItsModeANewOneTheUmasks) {
   } cases[] = {{"kept.raw", true, 0600, 0600},
                {"shared.raw", true, 0664, 0664},
                {"executable.raw", true, 0750, 0750},
+               {"setuid.raw", true, 04755, 0755},
+               {"setgid.raw", true, 02775, 0775},
+               {"sticky.raw", true, 01644, 0644},
+               {"all three.raw", true, 07777, 0777},
                {"new.raw", false, 0, 0644}};
   for (const Case& c : cases) {
     if (c.exists) {
       dir.write(c.name, "earlier");
+      if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.file(c.name).c_str(), 65534, 65534), 0);
+      }
       ASSERT_EQ(chmod(dir.file(c.name).c_str(), c.before), 0);
+      struct stat st {};
+      ASSERT_EQ(stat(dir.file(c.name).c_str(), &st), 0);
+      ASSERT_EQ(st.st_mode & 07777, c.before) << c.name;
     }
     frame::AtomicFile f;
     ASSERT_TRUE(f.open(dir.file(c.name))) << c.name;
@@ -77,6 +89,7 @@ TEST(AtomicFile, ReplacedFileKeepsItsModeANewOneTheUmasks) {
     struct stat st {};
     ASSERT_EQ(stat(dir.file(c.name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.after) << c.name;
+    EXPECT_EQ(st.st_uid, geteuid()) << c.name;
     EXPECT_EQ(dir.read(c.name), "new");
   }
   umask(mask);
@@ -161,29 +174,30 @@ TEST(AtomicFile, FollowsALinkAndWritesADeviceInPlace) {
   EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"full.png", "link.png", "real.png"}));
 }
 
-// A link to a file that is not there yet makes that file, where the link
-// says (a relative target from the link's folder, through a chain of links
-// too), and stays a link.
-TEST(AtomicFile, MakesTheFileALinkToNothingNames) {
+// A link that leads to no file, directly, through a chain, or round a loop,
+// is refused: nothing is made where it points and every link stays as it was.
+TEST(AtomicFile, RefusesALinkToNothingAndALoop) {
   const struct {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // link, its target, in order
-    std::string made;  // the file the write makes, in the test's folder
   } cases[] = {
-      {"beside", {{"link.png", "new.png"}}, "new.png"},
-      {"in a folder", {{"link.png", "sub/new.png"}}, "sub/new.png"},
-      {"from the link's folder", {{"sub/link.png", "../new.png"}}, "new.png"},
-      {"a chain", {{"sub/b.png", "../new.png"}, {"a.png", "sub/b.png"}}, "new.png"},
+      {"beside", {{"link.png", "new.png"}}},
+      {"in a folder", {{"link.png", "sub/new.png"}}},
+      {"from the link's folder", {{"sub/link.png", "../new.png"}}},
+      {"a chain", {{"sub/b.png", "../new.png"}, {"a.png", "sub/b.png"}}},
+      {"itself", {{"self.png", "self.png"}}},
+      {"a loop of two", {{"a.png", "b.png"}, {"b.png", "a.png"}}},
   };
   for (const auto& c : cases) {
     TempDir dir;
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
     for (const auto& [link, to] : c.links) ASSERT_EQ(symlink(to.c_str(), dir.file(link).c_str()), 0);
+    const std::set<std::string> before = namesIn(dir.path());
     frame::AtomicFile f;
-    ASSERT_TRUE(f.open(dir.file(c.links.back().first))) << c.name;
-    std::fputs("new", f.stream());
-    ASSERT_TRUE(f.commit()) << c.name;
-    EXPECT_EQ(dir.read(c.made), "new") << c.name;
+    EXPECT_FALSE(f.open(dir.file(c.links.back().first))) << c.name;
+    EXPECT_EQ(f.stream(), nullptr) << c.name;
+    EXPECT_EQ(namesIn(dir.path()), before) << c.name;
+    EXPECT_EQ(namesIn(dir.file("sub")).count("new.png"), 0u) << c.name;
     for (const auto& [link, to] : c.links) {
       char target[64] = {};
       ASSERT_GT(readlink(dir.file(link).c_str(), target, sizeof target - 1), 0) << c.name;

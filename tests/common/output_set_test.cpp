@@ -15,6 +15,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame.h"
@@ -217,6 +218,174 @@ TEST(OutputSet, AFailedRenameNamesTheFilesAlreadyReplaced) {
   EXPECT_EQ(dir.read("c.csv"), "earlier c.csv");
   EXPECT_EQ(dir.read("b.json/kept"), "in the folder");
   EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.png", "b.json", "c.csv"}));
+}
+
+// A link that leads to no file is refused before anything is made, with the
+// line that names its last link.
+TEST(OutputSet, ALinkToNothingOrALoopIsRefusedWithItsLine) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, its target, in order
+    const char* last;  // the link the line names
+  } cases[] = {
+      {"dangling", {{"out.png", "gone.png"}}, "out.png"},
+      {"a chain to nothing", {{"mid.png", "gone.png"}, {"out.png", "mid.png"}}, "mid.png"},
+      {"a loop", {{"mid.png", "out.png"}, {"out.png", "mid.png"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    for (const auto& [link, to] : c.links) ASSERT_EQ(symlink(to.c_str(), dir.file(link).c_str()), 0);
+    const std::set<std::string> before = namesIn(dir.path());
+    const std::string out = dir.file("out.png");
+    frame::OutputSet set;
+    set.add("-o", out.c_str());
+    const std::string text = printed(dir, [&] { EXPECT_FALSE(set.openOrSay()) << c.name; });
+    EXPECT_EQ(set.problem().kind, frame::OutputSet::Problem::brokenLink) << c.name;
+    // Round a loop the chain gives up on whichever link it stands at.
+    const std::string last = c.last != nullptr ? dir.file(c.last) : set.problem().link;
+    EXPECT_TRUE(last == dir.file("out.png") || last == dir.file("mid.png")) << last;
+    EXPECT_EQ(text, "Output " + out + " of -o is a link that leads to no file (" + last +
+                        " points at nothing, or the links loop): not replaced; remove the link or "
+                        "name another file\nFailure opening file " + out + "\n")
+        << c.name;
+    EXPECT_EQ(namesIn(dir.path()), before) << c.name;
+  }
+}
+
+// In a folder everyone may write to (sticky, as /tmp), a link planted under
+// the output's name by another user is not followed, alone or inside a chain
+// of root's links: the file it points at keeps its bytes and the link stays.
+// Root's own links are followed. Run as root, the links made another user's.
+TEST(OutputSet, InAStickySharedFolderAnotherUsersLinkIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user (lchown)";
+  TempDir dir;
+  std::string shared = dir.file("shared.XXXXXX");
+  ASSERT_NE(mkdtemp(shared.data()), nullptr);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string victim = dir.file("victim.cfg"), out = shared + "/out.png";
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, uid_t>> chain;  // from the output's name on: link, owner
+    bool followed;
+  } cases[] = {
+      {"another user's link", {{"out.png", 65534}}, false},
+      {"root's link to another user's", {{"out.png", 0}, {"planted.png", 65534}}, false},
+      {"root's link", {{"out.png", 0}}, true},
+  };
+  for (const auto& c : cases) {
+    testsupport::writeFile(victim, "root's own bytes");
+    for (std::size_t i = 0; i < c.chain.size(); ++i) {
+      const std::string link = shared + "/" + c.chain[i].first;
+      const std::string to = i + 1 < c.chain.size() ? c.chain[i + 1].first : victim;
+      ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+      ASSERT_EQ(lchown(link.c_str(), c.chain[i].second, c.chain[i].second), 0);
+    }
+    const std::set<std::string> before = namesIn(shared);
+    frame::OutputSet set;
+    set.add("-o", out.c_str());
+    if (c.followed) {
+      ASSERT_TRUE(set.open()) << c.name;
+      std::fputs("this run's bytes", set.stream("-o"));
+      ASSERT_TRUE(set.commit()) << c.name;
+      EXPECT_EQ(testsupport::readFile(victim), "this run's bytes") << c.name;
+    } else {
+      const std::string foreign = shared + "/" + c.chain.back().first;
+      EXPECT_EQ(printed(dir, [&] { EXPECT_FALSE(set.openOrSay()) << c.name; }),
+                "Output " + out + " of -o is a link owned by another user (" + foreign +
+                    "): not followed, as a link planted in a shared folder could send the file "
+                    "anywhere; remove the link or name another file\nFailure opening file " + out +
+                    "\n")
+          << c.name;
+      EXPECT_EQ(set.problem().kind, frame::OutputSet::Problem::foreignLink) << c.name;
+      EXPECT_EQ(testsupport::readFile(victim), "root's own bytes") << c.name;
+    }
+    EXPECT_EQ(namesIn(shared), before) << c.name;
+    for (std::size_t i = 0; i < c.chain.size(); ++i) {
+      const std::string link = shared + "/" + c.chain[i].first;
+      const std::string to = i + 1 < c.chain.size() ? c.chain[i + 1].first : victim;
+      char target[4096] = {};
+      ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0) << c.name;
+      EXPECT_EQ(target, to) << c.name;
+      ASSERT_EQ(unlink(link.c_str()), 0);
+    }
+  }
+}
+
+// A stand-in for a program that is killed while it writes: it prints a line,
+// opens its set, writes part of each file, tells the test through a pipe and
+// waits on another before its commit. Each signal that ends a run removes
+// every temporary file; the earlier files keep their bytes, no new one is
+// made, the line printed before is on the console, and the status is the
+// signal's. A hang-up ignored from the start (nohup) stays ignored.
+TEST(OutputSet, AnEndingSignalRemovesTheTemporaryFilesAndKeepsTheEarlierOnes) {
+  const struct {
+    const char* name;
+    int sig;
+    bool ignored;
+  } cases[] = {{"interrupt", SIGINT, false},
+               {"terminate", SIGTERM, false},
+               {"hang-up", SIGHUP, false},
+               {"hang-up under nohup", SIGHUP, true}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("a.png", "earlier a.png");
+    dir.write("b.json", "earlier b.json");
+    const std::string console = dir.path() + ".console";
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      close(go[1]);
+      const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);  // a file: standard output fully buffered, as in a pipe
+      close(fd);
+      if (c.ignored) std::signal(SIGHUP, SIG_IGN);
+      std::printf("Reading the deck ...\n");
+      const std::string a = dir.file("a.png"), b = dir.file("b.json"), csv = dir.file("c.csv");
+      frame::OutputSet set;
+      set.add("-o", a.c_str());
+      set.add("-json", b.c_str());
+      set.add("-csv", csv.c_str());
+      if (!set.open()) _exit(2);
+      const std::string bytes(100000, 'n');
+      for (const char* o : {"-o", "-json", "-csv"}) std::fwrite(bytes.data(), 1, bytes.size(), set.stream(o));
+      char byte = 'r';
+      if (write(ready[1], &byte, 1) != 1) _exit(3);
+      if (read(go[0], &byte, 1) < 0) _exit(4);
+      _exit(set.commit() ? 0 : 1);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << c.name;
+    // The window is open: three temporary files beside the two earlier ones.
+    EXPECT_EQ(namesIn(dir.path()).size(), 5u) << c.name;
+    ASSERT_EQ(kill(child, c.sig), 0);
+    if (c.ignored) {
+      ASSERT_EQ(write(go[1], &byte, 1), 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ready[0]);
+    close(go[1]);
+    if (c.ignored) {
+      ASSERT_TRUE(WIFEXITED(status)) << c.name;
+      EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+      EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.png", "b.json", "c.csv"})) << c.name;
+      EXPECT_EQ(dir.read("a.png"), std::string(100000, 'n')) << c.name;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+      EXPECT_EQ(WTERMSIG(status), c.sig) << c.name;
+      EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.png", "b.json"})) << c.name;
+      EXPECT_EQ(dir.read("a.png"), "earlier a.png") << c.name;
+      EXPECT_EQ(dir.read("b.json"), "earlier b.json") << c.name;
+    }
+    EXPECT_EQ(testsupport::readFile(console), "Reading the deck ...\n") << c.name;
+    unlink(console.c_str());
+  }
 }
 
 }  // namespace

@@ -3,8 +3,13 @@
 // earlier file byte for byte and no temporary file; two outputs that name one
 // file (or an output that is an input) are refused before anything is
 // written; the lines that name the files written come after the last one is.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cmath>
@@ -72,19 +77,26 @@ std::vector<std::string> writeInputs(Program p, const TempDir& dir) {
   return {};
 }
 
-RunResult runIn(Program p, const TempDir& dir, std::vector<std::string> args, long fileSize = 0,
-                bool fileSizeSignal = false) {
-  static const char* const exe[] = {PRESSMAP_EXE, PRESSMATCH_EXE, FILMSCAN_EXE};
+const char* const kExe[] = {PRESSMAP_EXE, PRESSMATCH_EXE, FILMSCAN_EXE};
+
+// The program's inputs (as writeInputs makes them) followed by `args`.
+std::vector<std::string> commandLine(Program p, const std::vector<std::string>& args) {
   std::vector<std::string> all;
   if (p == Program::pressmap) all = {"n.k"};
   if (p == Program::pressmatch)
     all = {"model.k", "film.k", "-pixel", "0.5", "mm", "-filmpixel", "0.5", "mm", "-align", "none"};
   if (p == Program::filmscan) all = {"scan.png"};
   all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+RunResult runIn(Program p, const TempDir& dir, std::vector<std::string> args, long fileSize = 0,
+                bool fileSizeSignal = false) {
+  const std::vector<std::string> all = commandLine(p, args);
   testsupport::RunOptions options;
   options.fileSizeBytes = fileSize;
   options.fileSizeSignal = fileSizeSignal;
-  return testsupport::run(exe[static_cast<int>(p)], all, dir.path(), "", 120, options);
+  return testsupport::run(kExe[static_cast<int>(p)], all, dir.path(), "", 120, options);
 }
 
 // The files the options -o, -json and -csv name, in that order of the line.
@@ -145,9 +157,11 @@ std::vector<Row> rows() {
       {"PressmapNodesOntoThePictureThroughALink", Program::pressmap, {"-o", "x.png", "-csv", "link.png"},
        {"x.png"}, {{"link.png", "x.png"}}, false, -13,
        "Options -o and -csv name the same file (x.png and link.png)" + kOwn},
-      {"PressmapNodesOntoThePictureThroughALinkToNothing", Program::pressmap,
-       {"-o", "x.png", "-csv", "link.png"}, {}, {{"link.png", "x.png"}}, false, -13,
-       "Options -o and -csv name the same file (x.png and link.png)" + kOwn},
+      {"PressmapNodesThroughALinkToNothing", Program::pressmap, {"-o", "x.png", "-csv", "link.png"}, {},
+       {{"link.png", "x.png"}}, false, -13,
+       "Output link.png of -csv is a link that leads to no file (link.png points at nothing, or the "
+       "links loop): not replaced; remove the link or name another file\nFailure opening file "
+       "link.png\n"},
       {"PressmapFiguresOntoTheDeckByWayOfTheParent", Program::pressmap, {"-json", "sub/../n.k"}, {}, {},
        false, -13,
        "Output file sub/../n.k is the same file as the input n.k\nFailure opening file sub/../n.k\n"},
@@ -173,6 +187,9 @@ std::vector<Row> rows() {
        "Failure writing file scan.raw: check the space left on its disk and run again\n"},
       {"FilmscanRawPastAShellsSizeLimit", Program::filmscan, {"-o", "scan.raw"}, {"scan.raw"}, {}, true,
        -15, "Failure writing file scan.raw: check the space left on its disk and run again\n", true},
+      {"FilmscanRawThroughALoopOfLinks", Program::filmscan, {"-o", "loop.raw"}, {},
+       {{"loop.raw", "other.raw"}, {"other.raw", "loop.raw"}}, false, -13,
+       "Output loop.raw of -o is a link that leads to no file ("},
       {"FilmscanRawOntoTheScanByWayOfTheParent", Program::filmscan, {"-o", "sub/../scan.png"}, {}, {},
        false, -13,
        "Output file sub/../scan.png is the same file as the input scan.png: name another with -o\n"},
@@ -242,6 +259,113 @@ TEST(OutputSetRun, FilesAreNamedInTheLastLinesOnceAllAreWritten) {
     names.insert({"m.png", "m.json", "m.csv"});
     EXPECT_EQ(namesIn(dir.path()), names);
   }
+}
+
+// Each signal that ends a run, sent while the run writes (pressmap and
+// pressmatch; filmscan writes one file): its last output is a FIFO that no
+// one reads, so the run waits in opening it with the
+// temporary files of the outputs before it made. Killed there, the run ends
+// by the signal, leaves no temporary file and every earlier file as it was,
+// and the lines it printed before are on its console.
+TEST(OutputSetRun, AnEndingSignalWhileWritingLeavesNoTemporaryFile) {
+  const struct {
+    Program program;
+    std::vector<std::string> args;
+    std::vector<std::string> earlier;  // the outputs before the FIFO
+    const char* printed;               // a line printed before the writing
+  } runs[] = {
+      {Program::pressmap, {"-o", "m.png", "-json", "m.json", "-csv", "fifo"}, {"m.png", "m.json"},
+       "Drawing picture ...\n"},
+      {Program::pressmatch, {"-o", "m.png", "-json", "m.json", "-csv", "fifo"}, {"m.png", "m.json"},
+       "Averaging the film down to the model's bins ...\n"},
+  };
+  for (const auto& run : runs) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      TempDir dir;
+      const std::vector<std::string> inputs = writeInputs(run.program, dir);
+      std::set<std::string> names(inputs.begin(), inputs.end());
+      for (const std::string& f : run.earlier) {
+        dir.write(f, "earlier " + f);
+        names.insert(f);
+      }
+      ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+      names.insert("fifo");
+      const std::string console = dir.path() + ".console";
+      const std::vector<std::string> line = commandLine(run.program, run.args);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(120);
+        const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        close(fd);
+        std::vector<char*> argv{const_cast<char*>(kExe[static_cast<int>(run.program)])};
+        for (const std::string& a : line) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(121);
+      }
+      // Waits (without a clock) for the temporary files of the outputs before the FIFO.
+      bool writing = false;
+      for (int tries = 0; tries < 60000 && !writing; ++tries) {
+        writing = namesIn(dir.path()).size() == names.size() + run.earlier.size();
+        if (!writing) usleep(1000);
+      }
+      ASSERT_EQ(kill(child, writing ? sig : SIGKILL), 0);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(writing) << "no temporary files seen: " << testsupport::readFile(console);
+      ASSERT_TRUE(WIFSIGNALED(status)) << run.printed << " " << sig;
+      EXPECT_EQ(WTERMSIG(status), sig);
+      EXPECT_EQ(namesIn(dir.path()), names) << sig;
+      for (const std::string& f : run.earlier) EXPECT_EQ(dir.read(f), "earlier " + f) << f;
+      const std::string out = testsupport::readFile(console);
+      EXPECT_NE(out.find(run.printed), std::string::npos) << out;
+      EXPECT_EQ(out.back(), '\n');
+      unlink(console.c_str());
+    }
+  }
+}
+
+// filmscan run as root in a sticky folder everyone may write to: a raw name
+// that another user has planted as a link is refused and the file behind it
+// keeps its bytes; another user's setuid file under the raw's name is
+// replaced by root's file of the same permission bits without the setuid bit.
+TEST(OutputSetRun, FilmscanAsRootInASharedStickyFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files and links to another user";
+  TempDir dir;
+  writeInputs(Program::filmscan, dir);
+  std::string shared = dir.file("shared.XXXXXX");
+  ASSERT_NE(mkdtemp(shared.data()), nullptr);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string folder = shared.substr(shared.rfind('/') + 1);
+  dir.write("victim.cfg", "root's own bytes");
+  const std::string planted = folder + "/planted.raw";
+  ASSERT_EQ(symlink(dir.file("victim.cfg").c_str(), dir.file(planted).c_str()), 0);
+  ASSERT_EQ(lchown(dir.file(planted).c_str(), 65534, 65534), 0);
+  RunResult r = runIn(Program::filmscan, dir, {"-o", planted});
+  EXPECT_EQ(r.status, -13) << r.out;
+  EXPECT_NE(r.out.find("Output " + planted + " of -o is a link owned by another user (" + planted +
+                       "): not followed, as a link planted in a shared folder could send the file "
+                       "anywhere; remove the link or name another file\nFailure opening file " +
+                       planted + "\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.read("victim.cfg"), "root's own bytes");
+  EXPECT_EQ(namesIn(shared), std::set<std::string>{"planted.raw"});
+
+  const std::string raw = folder + "/scan.raw";
+  dir.write(raw, "another user's program");
+  ASSERT_EQ(chown(dir.file(raw).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.file(raw).c_str(), 04755), 0);
+  r = runIn(Program::filmscan, dir, {"-o", raw});
+  EXPECT_EQ(r.status, 0) << r.out;
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file(raw).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_size, 64 * 48);  // the scan's pixels, one byte each
+  EXPECT_EQ(namesIn(shared), (std::set<std::string>{"planted.raw", "scan.raw"}));
 }
 
 }  // namespace
