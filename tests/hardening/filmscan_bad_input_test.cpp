@@ -35,7 +35,7 @@ const std::map<int, std::vector<std::string>> kLastLines = {
     {-1, {"  -patch "}},
     {-3, {"cannot be read, libtiff reports: ", "cannot be read, libpng reports: ",
           "cannot be read, libjpeg reports: ", "is neither a TIFF, a PNG nor a JPEG image",
-          ", which is not read: ", " has no pixels "}},
+          ", which is not read: ", " has no pixels ", " has a damaged colour map (ColorMap): "}},
     {-4, {"more than 30000 a side", "Not enough memory "}},
     {-5, {" reaches outside the ", ", so there is no page "}},
     {-6, {"fewer than two", " are all at pressure "}},
@@ -245,8 +245,10 @@ std::vector<BadImage> cases() {
   };
 }
 
-// Runs filmscan on `content` and checks what every bad input must show.
-testsupport::RunResult runOn(const std::string& content, const std::vector<std::string>& more) {
+// Runs filmscan on `content` and checks what every bad input must show;
+// `raw`, when given, receives the raw written (empty for none).
+testsupport::RunResult runOn(const std::string& content, const std::vector<std::string>& more,
+                             std::string* raw = nullptr) {
   testsupport::TempDir dir;
   dir.write("scan", content);
   std::vector<std::string> args{"scan", "-o", "out.raw"};
@@ -266,6 +268,7 @@ testsupport::RunResult runOn(const std::string& content, const std::vector<std::
   if (r.status != 0 && r.status != -15) {
     EXPECT_FALSE(dir.exists("out.raw")) << "a failed run left a raw";
   }
+  if (raw != nullptr) *raw = dir.exists("out.raw") ? dir.read("out.raw") : "";
   return r;
 }
 
@@ -321,12 +324,23 @@ TEST(FilmscanBadImage, ThatDoesNotFitTheMemoryIsRefused) {
 }
 
 // Real images of several kinds cut behind every byte: each cut file ends
-// with a status of the list, never a crash; the whole file converts.
+// with a status of the list, never a crash, and a cut that converts writes
+// the same raw as the whole file; the whole file converts.
 std::string written(const testimages::Layout& layout, int samples, int bits) {
   testsupport::TempDir dir;
   const testimages::Pixels p = testimages::pattern(7, 5, samples, bits, 5u);
   if (!testimages::write(dir.file("image"), p, layout)) return "";
   return dir.read("image");
+}
+
+// A palette TIFF written by libtiff, which puts the colour map behind the
+// pixels and the directory (where a cut copy loses it first).
+std::string paletteTiff(int bits, int compression = 1) {
+  testimages::Layout layout;
+  layout.colour = testimages::Layout::palette;
+  layout.compression = compression;
+  testimages::fillPalette(layout, bits, 16, 7u);
+  return written(layout, 1, bits);
 }
 
 TEST(FilmscanCutImage, EveryCutEndsWithAStatusOfTheList) {
@@ -348,20 +362,75 @@ TEST(FilmscanCutImage, EveryCutEndsWithAStatusOfTheList) {
       {"TiffRgb16Lzw", written(lzw, 3, 16)},
       {"TiffRgb8Deflate", written(deflate, 3, 8)},
       {"PngRgba16", written(png, 4, 16)},
-      {"PngRgba8Interlaced", written(interlaced, 4, 8)}};
+      {"PngRgba8Interlaced", written(interlaced, 4, 8)},
+      {"TiffPalette8", paletteTiff(8)},
+      {"TiffPalette4Lzw", paletteTiff(4, 5)}};
   for (const auto& [name, bytes] : images) {
     ASSERT_FALSE(bytes.empty()) << name;
+    std::string whole;
+    ASSERT_EQ(runOn(bytes, {}, &whole).status, 0) << name;
     std::map<int, int> statuses;
     for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
       SCOPED_TRACE(name + " cut at " + std::to_string(cut) + " of " + std::to_string(bytes.size()));
-      ++statuses[runOn(bytes.substr(0, cut), {}).status];
+      std::string raw;
+      const int status = runOn(bytes.substr(0, cut), {}, &raw).status;
+      ++statuses[status];
+      if (status == 0) {
+        EXPECT_EQ(raw, whole) << "a cut file converted to other values";
+      }
       if (HasFailure()) return;
     }
-    EXPECT_EQ(runOn(bytes, {}).status, 0) << name;
     std::printf("%s: %zu cuts,", name.c_str(), bytes.size() + 1);
     for (const auto& [status, count] : statuses) std::printf(" %d x status %d", count, status);
     std::printf("\n");
   }
+}
+
+// `bytes` (a little-endian TIFF as libtiff writes it) with the type and
+// count of its first directory's colour map entry replaced.
+std::string mapEntry(std::string bytes, std::uint16_t type, std::uint32_t count) {
+  auto get = [&](std::size_t at, std::size_t size) {
+    std::uint32_t v = 0;
+    for (std::size_t b = 0; b < size; ++b) v |= std::uint32_t{static_cast<unsigned char>(bytes[at + b])} << (8 * b);
+    return v;
+  };
+  const std::size_t dir = get(4, 4);
+  for (std::size_t i = 0, n = get(dir, 2); i < n; ++i) {
+    const std::size_t at = dir + 2 + 12 * i;
+    if (get(at, 2) != 320) continue;
+    bytes[at + 2] = static_cast<char>(type);
+    bytes[at + 3] = '\0';
+    for (std::size_t b = 0; b < 4; ++b) bytes[at + 4 + b] = static_cast<char>((count >> (8 * b)) & 0xff);
+    return bytes;
+  }
+  return "";
+}
+
+// A colour map libtiff cannot take in full: it reads the image as grey and
+// only warns, so the palette indexes would pass for film values.
+TEST(FilmscanBadImage, DamagedColourMapIsRefused) {
+  const std::string good = paletteTiff(8);
+  const std::string damaged =
+      "Image scan has a damaged colour map (ColorMap): libtiff cannot read all of its entries, so "
+      "its pixels have no values; save the scan again and check that the file is complete\n";
+  struct Map {
+    const char* name;
+    std::uint16_t type;
+    std::uint32_t count;  // 3 x 256 for a sound 8-bit map
+  };
+  for (const Map& m : {Map{"CountZero", 3, 0}, Map{"CountThree", 3, 3}, Map{"CountOfA4BitMap", 3, 48},
+                       Map{"OneEntryShort", 3, 767}, Map{"OneEntryOver", 3, 769}, Map{"OfLongs", 4, 768}}) {
+    SCOPED_TRACE(m.name);
+    const std::string bytes = mapEntry(good, m.type, m.count);
+    ASSERT_FALSE(bytes.empty()) << "no colour map entry";
+    const testsupport::RunResult r = runOn(bytes, {});
+    EXPECT_EQ(r.status, -3) << r.out;
+    EXPECT_NE(r.out.find(damaged), std::string::npos) << r.out;
+  }
+  // The map cut in its middle, as an interrupted copy leaves it.
+  const testsupport::RunResult r = runOn(good.substr(0, good.size() - 700), {});
+  EXPECT_EQ(r.status, -3) << r.out;
+  EXPECT_NE(r.out.find(damaged), std::string::npos) << r.out;
 }
 
 }  // namespace
