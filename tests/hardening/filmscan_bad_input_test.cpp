@@ -337,10 +337,11 @@ std::string written(const testimages::Layout& layout, int samples, int bits) {
 
 // A palette TIFF written by libtiff, which puts the colour map behind the
 // pixels and the directory (where a cut copy loses it first).
-std::string paletteTiff(int bits, int compression = 1) {
+std::string paletteTiff(int bits, int compression = 1, const char* mode = "w") {
   testimages::Layout layout;
   layout.colour = testimages::Layout::palette;
   layout.compression = compression;
+  layout.tiffMode = mode;
   testimages::fillPalette(layout, bits, 16, 7u);
   return written(layout, 1, bits);
 }
@@ -441,6 +442,23 @@ TEST(FilmscanBadImage, DamagedColourMapIsRefused) {
   const testsupport::RunResult r = runOn(good.substr(0, good.size() - 700), {});
   EXPECT_EQ(r.status, -3) << r.out;
   EXPECT_NE(r.out.find(damaged), std::string::npos) << r.out;
+}
+
+// The stored directory is read in each byte order and in BigTIFF: a sound
+// palette converts as in the host's order, a cut map is refused.
+TEST(FilmscanBadImage, DamagedColourMapIsRefusedInEveryLayout) {
+  std::string expected;
+  ASSERT_EQ(runOn(paletteTiff(8), {}, &expected).status, 0);
+  for (const char* mode : {"wb", "w8", "wb8"}) {
+    SCOPED_TRACE(mode);
+    const std::string good = paletteTiff(8, 1, mode);
+    std::string raw;
+    EXPECT_EQ(runOn(good, {}, &raw).status, 0);
+    EXPECT_EQ(raw, expected);
+    const testsupport::RunResult r = runOn(good.substr(0, good.size() - 700), {});
+    EXPECT_EQ(r.status, -3) << r.out;
+    EXPECT_NE(r.out.find("Image scan has a damaged colour map (ColorMap): "), std::string::npos) << r.out;
+  }
 }
 
 // Declared sizes at and around the limits (30000 a side, 2^28 pixels in
