@@ -43,8 +43,8 @@ struct Image {
 };
 
 // Refuses a header size before its pixels are allocated: prints one line
-// and returns unreadableImage for a side of 0, imageTooLarge for a side
-// above kMaxSide or more than kMaxPixels in all; ok otherwise.
+// and returns imageTooLarge for a side above kMaxSide or more than
+// kMaxPixels in all, else unreadableImage for a side of 0; ok otherwise.
 Status checkSize(std::uint64_t width, std::uint64_t height, const char* name);
 
 // Sizes image.value for the image's pixels; a failed allocation prints

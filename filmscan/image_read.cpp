@@ -13,18 +13,18 @@ namespace filmscan {
 Status checkSize(std::uint64_t width, std::uint64_t height, const char* name) {
   const auto w = static_cast<unsigned long long>(width);
   const auto h = static_cast<unsigned long long>(height);
-  if (width == 0 || height == 0) {
-    std::printf("Image %s has no pixels (%llu x %llu): scan it again and save the whole scan\n",
-                name, w, h);
-    return unreadableImage;
-  }
-  // Both sides are at most kMaxSide here, so the product cannot overflow.
+  // Both sides are at most kMaxSide in the product, which cannot overflow.
   if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
     std::printf("Image %s is %llu x %llu pixels, more than %llu a side or %llu in all: "
                 "scan at a lower resolution or a smaller area\n",
                 name, w, h, static_cast<unsigned long long>(kMaxSide),
                 static_cast<unsigned long long>(kMaxPixels));
     return imageTooLarge;
+  }
+  if (width == 0 || height == 0) {
+    std::printf("Image %s has no pixels (%llu x %llu): scan it again and save the whole scan\n",
+                name, w, h);
+    return unreadableImage;
   }
   return ok;
 }

@@ -272,9 +272,9 @@ void readWith(FILE* in, const char* name, Channel channel, Image& image, JpegRun
   if (setjmp(run.errors.jump) != 0) {
     const unsigned width = run.cinfo.image_width, height = run.cinfo.image_height;
     jpeg_destroy_decompress(&run.cinfo);
-    if (run.errors.code == JERR_IMAGE_TOO_BIG) {
-      // libjpeg's own limit lies above ours: the same line as any image
-      // beyond it.
+    if (run.errors.code == JERR_IMAGE_TOO_BIG || run.errors.code == JERR_EMPTY_IMAGE) {
+      // libjpeg's own limit lies above ours, and a side of 0 is one it
+      // refuses too: the same lines as any image of such a size.
       run.status = checkSize(width, height, name);
     } else if (run.errors.code == JERR_OUT_OF_MEMORY) {
       run.status = noMemory(name, width, height);

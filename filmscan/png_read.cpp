@@ -2,10 +2,13 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "frame.h"
 #include "image.h"
 
 namespace filmscan {
@@ -143,9 +146,27 @@ void readWith(FILE* in, const char* name, Channel channel, Image& image, PngRun&
   png_destroy_read_struct(&png, &info, nullptr);
 }
 
+// The size IHDR declares, read before libpng, which refuses a side above
+// 2^31 - 1 as a damaged header where ours is an image too large.
+Status declaredSize(FILE* in, const char* name) {
+  unsigned char head[24] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, in);
+  // Looked at before the rewind, which clears the stream's error flag.
+  if (std::ferror(in) != 0) return static_cast<Status>(frame::failReading(name));
+  std::rewind(in);
+  if (got < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0) return ok;  // libpng's to refuse
+  auto side = [&](int at) {
+    return std::uint64_t{head[at]} << 24 | std::uint64_t{head[at + 1]} << 16 |
+           std::uint64_t{head[at + 2]} << 8 | head[at + 3];
+  };
+  return checkSize(side(16), side(20), name);
+}
+
 }  // namespace
 
 Status readPng(FILE* in, const char* name, Channel channel, Image& image) {
+  const Status declared = declaredSize(in, name);
+  if (declared != ok) return declared;
   PngRun run;
   readWith(in, name, channel, image, run);
   return run.status;

@@ -68,6 +68,82 @@ toff_t sizeProc(thandle_t h) {
 int mapProc(thandle_t, void**, toff_t*) { return 0; }
 void unmapProc(thandle_t, void*, toff_t) {}
 
+// The few tags of one directory read straight from the file, as stored,
+// to hold libtiff's reading against: it refuses a huge declared size only
+// once it sizes the strips (as unreadable, not too large), and it reads a
+// palette image whose colour map it cannot read in full as grey, with no
+// more than a warning.
+struct RawDirectory {
+  bool found = false;  // the directory could be read
+  bool hasWidth = false, hasHeight = false, hasPhotometric = false;
+  std::uint64_t width = 0, height = 0, photometric = 0;
+  std::uint64_t next = 0;  // the next directory's offset, 0 none
+};
+
+class RawReader {
+ public:
+  explicit RawReader(Source& in) : in_(in) {}
+
+  // Reads the header; false for none of a TIFF's.
+  bool start() {
+    unsigned char h[16] = {};
+    if (!at(0, h, 8)) return false;
+    bigEndian_ = h[0] == 'M';
+    big_ = number(h + 2, 2) == 43;
+    if (big_ && !at(8, h + 8, 8)) return false;
+    first_ = big_ ? number(h + 8, 8) : number(h + 4, 4);
+    return true;
+  }
+  std::uint64_t first() const { return first_; }
+
+  RawDirectory read(std::uint64_t offset) {
+    RawDirectory d;
+    const std::size_t countBytes = big_ ? 8 : 2, entryBytes = big_ ? 20 : 12;
+    unsigned char c[8] = {};
+    if (offset == 0 || !at(offset, c, countBytes)) return d;
+    const std::uint64_t count = number(c, countBytes);
+    if (count > 4096) return d;  // beyond any real directory: left to libtiff
+    // The entries and the next directory's offset behind them.
+    std::vector<unsigned char> e(static_cast<std::size_t>(count) * entryBytes + (big_ ? 8 : 4));
+    if (!at(offset + countBytes, e.data(), e.size())) return d;
+    d.found = true;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const unsigned char* p = e.data() + i * entryBytes;
+      const std::uint64_t tag = number(p, 2), type = number(p + 2, 2);
+      const std::uint64_t n = big_ ? number(p + 4, 8) : number(p + 4, 4);
+      const unsigned char* value = p + (big_ ? 12 : 8);
+      // One inline integer: (S)BYTE, (S)SHORT, (S)LONG or (BigTIFF) LONG8.
+      const std::size_t bytes = type == 1 || type == 6   ? 1
+                                : type == 3 || type == 8 ? 2
+                                : type == 4 || type == 9 ? 4
+                                : type == 16 && big_     ? 8
+                                                         : 0;
+      if (n != 1 || bytes == 0) continue;
+      const std::uint64_t v = number(value, bytes);
+      if (tag == 256) d.hasWidth = true, d.width = v;
+      if (tag == 257) d.hasHeight = true, d.height = v;
+      if (tag == 262) d.hasPhotometric = true, d.photometric = v;
+    }
+    d.next = number(e.data() + count * entryBytes, big_ ? 8 : 4);
+    return d;
+  }
+
+ private:
+  bool at(std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+    if (seekProc(&in_, offset, SEEK_SET) != offset) return false;
+    return readProc(&in_, buffer, static_cast<tmsize_t>(size)) == static_cast<tmsize_t>(size);
+  }
+  std::uint64_t number(const unsigned char* p, std::size_t size) const {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < size; ++i) v |= std::uint64_t{p[bigEndian_ ? size - 1 - i : i]} << (8 * i);
+    return v;
+  }
+
+  Source& in_;
+  bool bigEndian_ = false, big_ = false;
+  std::uint64_t first_ = 0;
+};
+
 class TiffGuard {
  public:
   explicit TiffGuard(TIFF* t) : tif_(t) {}
@@ -86,6 +162,14 @@ Status libraryFailure(const char* name) {
   std::printf("Image %s cannot be read, libtiff reports: %s; save the scan again and check "
               "that the file is complete\n",
               name, reason.c_str());
+  return unreadableImage;
+}
+
+Status colourMapDamaged(const char* name) {
+  std::printf("Image %s has a damaged colour map (ColorMap): libtiff cannot read all of its "
+              "entries, so its pixels have no values; save the scan again and check that the "
+              "file is complete\n",
+              name);
   return unreadableImage;
 }
 
@@ -319,6 +403,18 @@ Status decodeTiff(Source& in, const char* name, Channel channel, Image& image, i
   TIFFSetErrorHandler(onError);
   TIFFSetWarningHandler(onWarning);
   firstError().clear();
+  // The declared size, before libtiff sizes any strip of it.
+  RawReader file(in);
+  if (file.start() && page <= 65535) {
+    RawDirectory dir;
+    std::uint64_t at = file.first();
+    for (int p = 1; p <= page && at != 0; ++p, at = dir.next) dir = file.read(at);
+    if (dir.found && dir.hasWidth && dir.hasHeight) {
+      const Status status = checkSize(dir.width, dir.height, name);
+      if (status != ok) return status;
+    }
+  }
+  std::rewind(in.file);
   TIFF* tif = TIFFClientOpen(name, "rm", &in, readProc, writeProc, seekProc, closeProc, sizeProc,
                              mapProc, unmapProc);
   if (tif == nullptr) return libraryFailure(name);
@@ -329,6 +425,9 @@ Status decodeTiff(Source& in, const char* name, Channel channel, Image& image, i
   image.page = page;
   if (page > image.pages) return noSuchPage(name, page, image.pages);
   if (page > 1 && TIFFSetDirectory(tif, static_cast<tdir_t>(page - 1)) != 1) return libraryFailure(name);
+  // The page as stored; libtiff seeks before each read, so reading it here
+  // moves nothing it relies on.
+  const RawDirectory stored = file.read(TIFFCurrentDirOffset(tif));
 
   std::uint32_t width = 0, height = 0;
   std::uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
@@ -339,8 +438,18 @@ Status decodeTiff(Source& in, const char* name, Channel channel, Image& image, i
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || (stored.found && !stored.hasPhotometric))
     return notRead(name, "an image without a colour kind (PhotometricInterpretation)");
+  // libtiff takes a palette image whose colour map it cannot read (cut, or
+  // of a wrong count or type) for grey, and says so only in a warning.
+  if (stored.found && stored.photometric != photometric) {
+    if (stored.photometric == PHOTOMETRIC_PALETTE) return colourMapDamaged(name);
+    std::printf("Image %s is damaged: it says colour kind %llu (PhotometricInterpretation), which "
+                "libtiff cannot keep and reads as %u; save the scan again and check that the file "
+                "is complete\n",
+                name, static_cast<unsigned long long>(stored.photometric), unsigned{photometric});
+    return unreadableImage;
+  }
 
   Decoder d;
   d.bits = bits;

@@ -136,7 +136,7 @@ bool tiffPage(TIFF* tif, const Pixels& p, const Layout& l) {
 }
 
 bool writeTiff(const std::string& path, const Pixels& p, const Layout& l) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  TIFF* tif = TIFFOpen(path.c_str(), l.tiffMode);
   if (tif == nullptr) return false;
   const bool ok = tiffPage(tif, p, l);
   TIFFClose(tif);

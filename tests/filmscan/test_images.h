@@ -47,6 +47,9 @@ struct Layout {
   int resolutionUnit = 0;
   double xres = 0.0, yres = 0.0;
   int orientation = 0;  // TIFF Orientation tag; 0 none
+  // libtiff's mode: "w" the host's byte order, "wb" big-endian, "w8" and
+  // "wb8" the same as BigTIFF.
+  const char* tiffMode = "w";
 };
 
 // The palette of a test: entries spread over the range from a fixed stream.

@@ -35,7 +35,7 @@ const std::map<int, std::vector<std::string>> kLastLines = {
     {-1, {"  -patch "}},
     {-3, {"cannot be read, libtiff reports: ", "cannot be read, libpng reports: ",
           "cannot be read, libjpeg reports: ", "is neither a TIFF, a PNG nor a JPEG image",
-          ", which is not read: ", " has no pixels "}},
+          ", which is not read: ", " has no pixels ", " has a damaged colour map (ColorMap): "}},
     {-4, {"more than 30000 a side", "Not enough memory "}},
     {-5, {" reaches outside the ", ", so there is no page "}},
     {-6, {"fewer than two", " are all at pressure "}},
@@ -214,7 +214,8 @@ std::vector<BadImage> cases() {
        "Image scan is 2147483647 x 1 pixels, " + tooLarge},
       {"PngOfTooManyPixels", handPng(16385, 16384, 8, 0, pngRows(1, 10)), -4,
        "Image scan is 16385 x 16384 pixels, " + tooLarge},
-      {"PngOfZeroWidth", handPng(0, 1, 8, 0, ""), -3, "Image scan cannot be read, libpng reports: "},
+      {"PngOfZeroWidth", handPng(0, 1, 8, 0, ""), -3,
+       "Image scan has no pixels (0 x 1): scan it again and save the whole scan\n"},
       {"PngOfFewerRowsThanItsHeight", handPng(4, 3, 8, 0, pngRows(2, 4)), -3,
        "Image scan cannot be read, libpng reports: "},
       {"PngOfAnOddBitDepth", handPng(4, 3, 7, 0, pngRows(3, 4)), -3},
@@ -232,7 +233,8 @@ std::vector<BadImage> cases() {
       {"JpegOfTheLargestDeclaredSize", sized(jpeg(), 65535, 65535), -4,
        "Image scan is 65535 x 65535 pixels, " + tooLarge},
       {"JpegWiderThanTheLimit", sized(jpeg(), 30001, 16), -4, "Image scan is 30001 x 16 pixels, " + tooLarge},
-      {"JpegOfZeroHeight", sized(jpeg(), 37, 0), -3, "Image scan cannot be read, libjpeg reports: "},
+      {"JpegOfZeroHeight", sized(jpeg(), 37, 0), -3,
+       "Image scan has no pixels (37 x 0): scan it again and save the whole scan\n"},
       {"JpegMarkersOnly", std::string("\xff\xd8\xff\xd9", 4), -3, "Image scan cannot be read, libjpeg reports: "},
       {"JpegCmyk", jpeg({}, 4), -3,
        "Image scan is CMYK, which is not read: save the scan as grey or RGB (colour) JPEG, TIFF or PNG\n"},
@@ -245,8 +247,10 @@ std::vector<BadImage> cases() {
   };
 }
 
-// Runs filmscan on `content` and checks what every bad input must show.
-testsupport::RunResult runOn(const std::string& content, const std::vector<std::string>& more) {
+// Runs filmscan on `content` and checks what every bad input must show;
+// `raw`, when given, receives the raw written (empty for none).
+testsupport::RunResult runOn(const std::string& content, const std::vector<std::string>& more,
+                             std::string* raw = nullptr) {
   testsupport::TempDir dir;
   dir.write("scan", content);
   std::vector<std::string> args{"scan", "-o", "out.raw"};
@@ -266,6 +270,7 @@ testsupport::RunResult runOn(const std::string& content, const std::vector<std::
   if (r.status != 0 && r.status != -15) {
     EXPECT_FALSE(dir.exists("out.raw")) << "a failed run left a raw";
   }
+  if (raw != nullptr) *raw = dir.exists("out.raw") ? dir.read("out.raw") : "";
   return r;
 }
 
@@ -321,12 +326,24 @@ TEST(FilmscanBadImage, ThatDoesNotFitTheMemoryIsRefused) {
 }
 
 // Real images of several kinds cut behind every byte: each cut file ends
-// with a status of the list, never a crash; the whole file converts.
+// with a status of the list, never a crash, and a cut that converts writes
+// the same raw as the whole file; the whole file converts.
 std::string written(const testimages::Layout& layout, int samples, int bits) {
   testsupport::TempDir dir;
   const testimages::Pixels p = testimages::pattern(7, 5, samples, bits, 5u);
   if (!testimages::write(dir.file("image"), p, layout)) return "";
   return dir.read("image");
+}
+
+// A palette TIFF written by libtiff, which puts the colour map behind the
+// pixels and the directory (where a cut copy loses it first).
+std::string paletteTiff(int bits, int compression = 1, const char* mode = "w") {
+  testimages::Layout layout;
+  layout.colour = testimages::Layout::palette;
+  layout.compression = compression;
+  layout.tiffMode = mode;
+  testimages::fillPalette(layout, bits, 16, 7u);
+  return written(layout, 1, bits);
 }
 
 TEST(FilmscanCutImage, EveryCutEndsWithAStatusOfTheList) {
@@ -348,20 +365,175 @@ TEST(FilmscanCutImage, EveryCutEndsWithAStatusOfTheList) {
       {"TiffRgb16Lzw", written(lzw, 3, 16)},
       {"TiffRgb8Deflate", written(deflate, 3, 8)},
       {"PngRgba16", written(png, 4, 16)},
-      {"PngRgba8Interlaced", written(interlaced, 4, 8)}};
+      {"PngRgba8Interlaced", written(interlaced, 4, 8)},
+      {"TiffPalette8", paletteTiff(8)},
+      {"TiffPalette4Lzw", paletteTiff(4, 5)}};
   for (const auto& [name, bytes] : images) {
     ASSERT_FALSE(bytes.empty()) << name;
+    std::string whole;
+    ASSERT_EQ(runOn(bytes, {}, &whole).status, 0) << name;
     std::map<int, int> statuses;
     for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
       SCOPED_TRACE(name + " cut at " + std::to_string(cut) + " of " + std::to_string(bytes.size()));
-      ++statuses[runOn(bytes.substr(0, cut), {}).status];
+      std::string raw;
+      const int status = runOn(bytes.substr(0, cut), {}, &raw).status;
+      ++statuses[status];
+      if (status == 0) {
+        EXPECT_EQ(raw, whole) << "a cut file converted to other values";
+      }
       if (HasFailure()) return;
     }
-    EXPECT_EQ(runOn(bytes, {}).status, 0) << name;
     std::printf("%s: %zu cuts,", name.c_str(), bytes.size() + 1);
     for (const auto& [status, count] : statuses) std::printf(" %d x status %d", count, status);
     std::printf("\n");
   }
 }
+
+// Where the entry of `tag` starts in the first directory of `bytes` (a
+// little-endian TIFF, as libtiff and handTiff write it); npos for none.
+std::size_t entryOf(const std::string& bytes, std::uint16_t tag) {
+  auto get = [&](std::size_t at, std::size_t size) {
+    std::uint32_t v = 0;
+    for (std::size_t b = 0; b < size; ++b) v |= std::uint32_t{static_cast<unsigned char>(bytes[at + b])} << (8 * b);
+    return v;
+  };
+  const std::size_t dir = get(4, 4);
+  for (std::size_t i = 0, n = get(dir, 2); i < n; ++i)
+    if (get(dir + 2 + 12 * i, 2) == tag) return dir + 2 + 12 * i;
+  return std::string::npos;
+}
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t v) {
+  for (std::size_t b = 0; b < 4; ++b) bytes[at + b] = static_cast<char>((v >> (8 * b)) & 0xff);
+}
+
+// `bytes` with the type and count of its colour map entry replaced.
+std::string mapEntry(std::string bytes, std::uint16_t type, std::uint32_t count) {
+  const std::size_t at = entryOf(bytes, 320);
+  if (at == std::string::npos) return "";
+  bytes[at + 2] = static_cast<char>(type);
+  bytes[at + 3] = '\0';
+  put32(bytes, at + 4, count);
+  return bytes;
+}
+
+// A colour map libtiff cannot take in full: it reads the image as grey and
+// only warns, so the palette indexes would pass for film values.
+TEST(FilmscanBadImage, DamagedColourMapIsRefused) {
+  const std::string good = paletteTiff(8);
+  const std::string damaged =
+      "Image scan has a damaged colour map (ColorMap): libtiff cannot read all of its entries, so "
+      "its pixels have no values; save the scan again and check that the file is complete\n";
+  struct Map {
+    const char* name;
+    std::uint16_t type;
+    std::uint32_t count;  // 3 x 256 for a sound 8-bit map
+  };
+  for (const Map& m : {Map{"CountZero", 3, 0}, Map{"CountThree", 3, 3}, Map{"CountOfA4BitMap", 3, 48},
+                       Map{"OneEntryShort", 3, 767}, Map{"OneEntryOver", 3, 769}, Map{"OfLongs", 4, 768}}) {
+    SCOPED_TRACE(m.name);
+    const std::string bytes = mapEntry(good, m.type, m.count);
+    ASSERT_FALSE(bytes.empty()) << "no colour map entry";
+    const testsupport::RunResult r = runOn(bytes, {});
+    EXPECT_EQ(r.status, -3) << r.out;
+    EXPECT_NE(r.out.find(damaged), std::string::npos) << r.out;
+  }
+  // The map cut in its middle, as an interrupted copy leaves it.
+  const testsupport::RunResult r = runOn(good.substr(0, good.size() - 700), {});
+  EXPECT_EQ(r.status, -3) << r.out;
+  EXPECT_NE(r.out.find(damaged), std::string::npos) << r.out;
+}
+
+// The stored directory is read in each byte order and in BigTIFF: a sound
+// palette converts as in the host's order, a cut map is refused.
+TEST(FilmscanBadImage, DamagedColourMapIsRefusedInEveryLayout) {
+  std::string expected;
+  ASSERT_EQ(runOn(paletteTiff(8), {}, &expected).status, 0);
+  for (const char* mode : {"wb", "w8", "wb8"}) {
+    SCOPED_TRACE(mode);
+    const std::string good = paletteTiff(8, 1, mode);
+    std::string raw;
+    EXPECT_EQ(runOn(good, {}, &raw).status, 0);
+    EXPECT_EQ(raw, expected);
+    const testsupport::RunResult r = runOn(good.substr(0, good.size() - 700), {});
+    EXPECT_EQ(r.status, -3) << r.out;
+    EXPECT_NE(r.out.find("Image scan has a damaged colour map (ColorMap): "), std::string::npos) << r.out;
+  }
+}
+
+// Declared sizes at and around the limits (30000 a side, 2^28 pixels in
+// all), on each side and both, up to the largest each format can declare
+// (2^32 - 1 for TIFF and PNG, 65535 for JPEG): refused by the header alone,
+// before any pixel is decoded, so the data behind it need not match.
+struct DeclaredSize {
+  std::string format;
+  std::uint64_t width, height;
+};
+
+void PrintTo(const DeclaredSize& c, std::ostream* os) { *os << c.format << " " << c.width << " x " << c.height; }
+
+std::string declared(const DeclaredSize& c) {
+  const auto w = static_cast<std::uint32_t>(c.width), h = static_cast<std::uint32_t>(c.height);
+  const bool readable = c.width * c.height > 0 && c.width * c.height <= 30000;
+  if (c.format == "TIFF") {
+    if (!readable) {
+      // Set afterwards: handTiff takes a value of kData (2^32 - 1) for the
+      // data's offset.
+      std::string bytes = handTiff(testimages::greyEntries(1, 1, 6), kSix);
+      put32(bytes, entryOf(bytes, 256) + 8, w);
+      put32(bytes, entryOf(bytes, 257) + 8, h);
+      return bytes;
+    }
+    return handTiff(testimages::greyEntries(w, h, w * h), std::string(w * h, '\x80'));
+  }
+  if (c.format == "PNG") return handPng(w, h, 8, 0, readable ? pngRows(static_cast<int>(h), static_cast<int>(w)) : pngRows(1, 1));
+  if (!readable) return sized(jpeg(), w, h);
+  testimages::Pixels grey;
+  grey.width = static_cast<int>(w);
+  grey.height = static_cast<int>(h);
+  grey.v.assign(w * h, 128u);
+  return testjpeg::write(grey, {});
+}
+
+std::vector<DeclaredSize> declaredSizes() {
+  std::vector<DeclaredSize> rows;
+  const std::vector<std::uint64_t> sides = {0, 1, 30000, 30001, 65535, std::uint64_t{1} << 31, 0xffffffffu};
+  for (const std::string format : {"TIFF", "PNG", "JPEG"})
+    for (std::uint64_t v : sides) {
+      if (format == "JPEG" && v > 65535) continue;
+      rows.push_back({format, v, 1});
+      if (v == 1) continue;
+      rows.push_back({format, 1, v});
+      rows.push_back({format, v, v});
+    }
+  return rows;
+}
+
+class FilmscanDeclaredSize : public ::testing::TestWithParam<DeclaredSize> {};
+
+TEST_P(FilmscanDeclaredSize, EndsWithTheStatusOfItsSize) {
+  const DeclaredSize& c = GetParam();
+  const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+  int status = 0;
+  std::string line = "values written : 128 to 128\n";
+  if (c.width > 30000 || c.height > 30000 || c.width * c.height > (std::uint64_t{1} << 28)) {
+    status = -4;
+    line = "Image scan is " + size +
+           " pixels, more than 30000 a side or 268435456 in all: scan at a lower resolution or a "
+           "smaller area\n";
+  } else if (c.width == 0 || c.height == 0) {
+    status = -3;
+    line = "Image scan has no pixels (" + size + "): scan it again and save the whole scan\n";
+  }
+  const testsupport::RunResult r = runOn(declared(c), {});
+  EXPECT_EQ(r.status, status) << r.out;
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilmscanDeclaredSize, ::testing::ValuesIn(declaredSizes()),
+                         [](const ::testing::TestParamInfo<DeclaredSize>& p) {
+                           return p.param.format + std::to_string(p.param.width) + "x" +
+                                  std::to_string(p.param.height);
+                         });
 
 }  // namespace
