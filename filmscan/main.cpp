@@ -348,14 +348,9 @@ int run(int argc, char** argv) {
     const auto [low, high] = std::minmax_element(bytes.begin(), bytes.end());
     f.rawLow = *low;
     f.rawHigh = *high;
-    outputs.push_back({"-o", s.output, [&](FILE* out) {
-                         return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-                       }});
+    outputs.push_back(bytesOutput("-o", s.output, bytes));
   }
-  if (!s.footprint.mask.empty())
-    outputs.push_back({"-mask", s.footprint.mask, [&](FILE* out) {
-                         return std::fwrite(mask.data(), 1, mask.size(), out) == mask.size();
-                       }});
+  if (!s.footprint.mask.empty()) outputs.push_back(bytesOutput("-mask", s.footprint.mask, mask));
   if (!s.json.empty())
     outputs.push_back({"-json", s.json, [&](FILE* out) { return writeRunJson(out, f), true; }});
   if (!s.saveCurve.empty())

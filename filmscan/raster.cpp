@@ -1,6 +1,7 @@
 #include "raster.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "output_set.h"
 
@@ -79,10 +80,14 @@ Status writeOutputs(const std::vector<Output>& outputs) {
   return ok;
 }
 
+Output bytesOutput(const char* option, std::string path, const std::vector<std::uint8_t>& bytes) {
+  return {option, std::move(path), [&bytes](FILE* f) {
+            return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+          }};
+}
+
 Status writeRaw(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  return writeOutputs({{"-o", path, [&](FILE* f) {
-                          return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-                        }}});
+  return writeOutputs({bytesOutput("-o", path, bytes)});
 }
 
 }  // namespace filmscan

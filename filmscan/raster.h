@@ -49,6 +49,10 @@ struct Output {
   std::string path;
   std::function<bool(FILE*)> write;
 };
+// The output `option` that writes `bytes` to `path` as they are; `bytes`
+// must outlive the write.
+Output bytesOutput(const char* option, std::string path, const std::vector<std::uint8_t>& bytes);
+
 // The files of a run written as one frame::OutputSet, all or none: writeRaw
 // for several outputs, which also refuses two that name one file with the
 // set's own line.
