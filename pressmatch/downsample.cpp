@@ -28,7 +28,7 @@ Raster boxAverage(const Field& film, int kx, int ky, int threads) {
   r.cover.assign(size, 0.0);
   // Sums per box, one film row at a time, then divided by the box's area.
   const double area = static_cast<double>(kx) * static_cast<double>(ky);
-  parallelFor(r.ny, threads, [&](int boxRow) {
+  frame::parallelFor(r.ny, threads, [&](int boxRow) {
     const std::size_t first = static_cast<std::size_t>(boxRow) * static_cast<std::size_t>(r.nx);
     double* value = r.value.data() + first;
     double* contact = r.contact.data() + first;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <thread>
 
 #include "comparison.h"
 #include "contact.h"
@@ -21,6 +20,7 @@
 #include "matchstatus.h"
 #include "objective.h"
 #include "output_set.h"
+#include "parallel.h"
 #include "panels.h"
 #include "pngwrite.h"
 #include "printout.h"
@@ -105,11 +105,6 @@ Carried onFilmOnly(Carried carried, bool footprint) {
   return carried;
 }
 
-int threadCount() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(n, 1u, 8u));
-}
-
 // The stages of a run; main adds the check of the inputs and of standard output.
 int run(int argc, char** argv) {
   frame::FileGuard modelGuard, filmGuard, maskGuard;
@@ -162,7 +157,7 @@ int run(int argc, char** argv) {
   SearchResult search;
   if (searched) {
     std::printf("\nAligning the film onto the model ...\n");
-    search = alignFilm(modelField, filmField, filmAtBins, s.sides, threadCount());
+    search = alignFilm(modelField, filmField, filmAtBins, s.sides, frame::defaultThreads());
     printSearch(search, s.modelUnit);
     if (!search.ok) {
       std::printf("The alignment failed: %s; no comparison\n", search.failure.c_str());

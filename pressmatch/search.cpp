@@ -308,7 +308,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   const int sideCount = sides == Sides::both ? 2 : 1;
 
   std::vector<CoarseMinimum> coarse(static_cast<std::size_t>(steps * sideCount));
-  parallelFor(steps * sideCount, threads, [&](int k) {
+  frame::parallelFor(steps * sideCount, threads, [&](int k) {
     const int side = firstSide + k / steps, s = k % steps;
     Transform t{wrapDegrees(180.0 - s * step), 0.0, 0.0, side == 1};
     const Placement p(t);
@@ -388,7 +388,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   for (std::uint8_t v : coarseField.valid) coarseCompared += v;
   const SumOfSquares coarseSum(coarseField, filmCoarse), fineSum(model, filmAtBins);
   std::vector<Refined> refined(starts.size());
-  parallelFor(static_cast<int>(starts.size()), threads, [&](int k) {
+  frame::parallelFor(static_cast<int>(starts.size()), threads, [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
     refined[i] =
         refine(coarseField, filmCoarse, coarseSum, starts[i], reach, coarseCompared, kRounds, 1.0 / 3.0, false);
@@ -423,7 +423,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
       }
     }
     std::vector<Refined> further(onward.size());
-    parallelFor(static_cast<int>(onward.size()), threads, [&](int k) {
+    frame::parallelFor(static_cast<int>(onward.size()), threads, [&](int k) {
       const std::size_t i = static_cast<std::size_t>(k);
       further[i] =
           refine(model, filmAtBins, fineSum, refined[onward[i]].t, reach, compared, kRounds, 0.1, true);
@@ -470,7 +470,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   for (std::size_t from = 0; from < tries.size() && !result.hasRunnerUp; from += batch) {
     const std::size_t n = std::min(batch, tries.size() - from);
     std::vector<Refined> rs(n);
-    parallelFor(static_cast<int>(n), threads, [&](int k) {
+    frame::parallelFor(static_cast<int>(n), threads, [&](int k) {
       rs[static_cast<std::size_t>(k)] =
           refine(model, filmAtBins, fineSum, coarse[tries[from + static_cast<std::size_t>(k)]].t, reach,
                  compared, kRounds, 1.0 / 3.0, true);
