@@ -2,6 +2,7 @@
 
 #include "deck.h"
 #include "dyna3d_deck.h"
+#include "grid_deck.h"
 #include "mesh_lines.h"
 
 namespace tetdeck {
@@ -21,10 +22,13 @@ Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
       break;
   }
 
+  // Cards are gathered into large blocks behind the header already on fout.
+  griddeck::RecordSink sink(fout);
+  CardWriter cards(materialVal);
   NodeValues node;
   while (line.contains("*node")) {
     if (scanNodeLine(line.text(), node) < kNodeLineValues) ++result.shortLines;
-    writeNodeCard(fout, node.nodeNum, node.nodeCord);
+    sink.done(cards.node(sink.room(), node.nodeNum, node.nodeCord));
     ++result.nodeCards;
     if (!line.next()) {
       result.ending = Ending::afterNodes;
@@ -43,7 +47,7 @@ Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
   TetraValues tetra;
   while (line.contains("*tetra")) {
     if (scanTetraLine(line.text(), tetra) < kTetraLineValues) ++result.shortLines;
-    writeElementCard(fout, tetra.elemNum, materialVal, tetra.elemVal);
+    sink.done(cards.element(sink.room(), tetra.elemNum, tetra.elemVal));
     ++result.elementCards;
     if (!line.next()) {
       result.ending = Ending::afterTetra;
