@@ -6,6 +6,19 @@
 #include "mesh_lines.h"
 
 namespace tetdeck {
+namespace {
+
+// line.contains(keyword), first asking whether the line starts with it, as
+// the lines of a run do; only a line that does not is searched.
+template <std::size_t N>
+bool holds(const deck::LineReader& line, const char (&keyword)[N]) {
+  const char* text = line.text();
+  std::size_t i = 0;
+  while (i < N - 1 && text[i] == keyword[i]) ++i;
+  return i == N - 1 || line.contains(keyword);
+}
+
+}  // namespace
 
 Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
   Conversion result;
@@ -26,7 +39,7 @@ Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
   griddeck::RecordSink sink(fout);
   CardWriter cards(materialVal);
   NodeValues node;
-  while (line.contains("*node")) {
+  while (holds(line, "*node")) {
     if (scanNodeLine(line.text(), node) < kNodeLineValues) ++result.shortLines;
     sink.done(cards.node(sink.room(), node.nodeNum, node.nodeCord));
     ++result.nodeCards;
@@ -37,7 +50,7 @@ Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
   }
 
   // The line that ended the node run is the first one examined here.
-  while (!line.contains("*tetra")) {
+  while (!holds(line, "*tetra")) {
     if (!line.next()) {
       result.ending = Ending::noTetra;
       return result;
@@ -45,7 +58,7 @@ Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
   }
 
   TetraValues tetra;
-  while (line.contains("*tetra")) {
+  while (holds(line, "*tetra")) {
     if (scanTetraLine(line.text(), tetra) < kTetraLineValues) ++result.shortLines;
     sink.done(cards.element(sink.room(), tetra.elemNum, tetra.elemVal));
     ++result.elementCards;

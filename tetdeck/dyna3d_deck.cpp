@@ -14,6 +14,15 @@ char* text(char* p, const char (&s)[N]) {
   return p + (N - 1);
 }
 
+// A field's text at p; fields are mostly 8 wide, which is copied as one word.
+char* copied(char* p, const char* field, std::size_t length) {
+  if (length == 8)
+    std::memcpy(p, field, 8);
+  else
+    std::memcpy(p, field, length);
+  return p + length;
+}
+
 // The header around the two counts of line 2.
 constexpr const char kHeadBeforeCounts[] =
     "                                                                        88 large\n"
@@ -54,9 +63,7 @@ char* CardNumber::put(char* p, int value) {
     else
       number_.emplace(value, 8);
   }
-  const int length = number_->length();
-  std::memcpy(p, number_->text(), static_cast<std::size_t>(length));
-  return p + length;
+  return copied(p, number_->text(), static_cast<std::size_t>(number_->length()));
 }
 
 CardWriter::CardWriter(int materialVal)
@@ -78,10 +85,7 @@ char* CardWriter::element(char* p, int elemNum, const int (&elemVal)[4]) {
   char* fourth = p;
   p = numfmt::fixedInt(p, elemVal[3], 8);
   const std::size_t length = static_cast<std::size_t>(p - fourth);
-  for (int slot = 5; slot <= 8; ++slot) {
-    std::memcpy(p, fourth, length);
-    p += length;
-  }
+  for (int slot = 5; slot <= 8; ++slot) p = copied(p, fourth, length);
   *p++ = '\n';
   return p;
 }
