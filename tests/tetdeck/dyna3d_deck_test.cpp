@@ -153,7 +153,7 @@ TEST(Dyna3dCards, SequencesOfNumbersAsTheirPrintfFormats) {
     tetdeck::CardWriter cards(materialVal);
     int k = 0;
     for (int n : numbers) {
-      const int nodes[4] = {n, n + 1 - (n == kMax ? 1 : 0), k, -k * 11111111};
+      const int nodes[4] = {n, n == kMax ? n : n + 1, k, -k * 11111111};
       char expected[256];
       std::snprintf(expected, sizeof expected, "%8d%5d%8d%8d%8d%8d%8d%8d%8d%8d\n", n, materialVal, nodes[0],
                     nodes[1], nodes[2], nodes[3], nodes[3], nodes[3], nodes[3], nodes[3]);
