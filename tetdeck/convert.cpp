@@ -2,9 +2,23 @@
 
 #include "deck.h"
 #include "dyna3d_deck.h"
+#include "grid_deck.h"
 #include "mesh_lines.h"
 
 namespace tetdeck {
+namespace {
+
+// line.contains(keyword), first asking whether the line starts with it, as
+// the lines of a run do; only a line that does not is searched.
+template <std::size_t N>
+bool holds(const deck::LineReader& line, const char (&keyword)[N]) {
+  const char* text = line.text();
+  std::size_t i = 0;
+  while (i < N - 1 && text[i] == keyword[i]) ++i;
+  return i == N - 1 || line.contains(keyword);
+}
+
+}  // namespace
 
 Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
   Conversion result;
@@ -21,10 +35,13 @@ Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
       break;
   }
 
+  // Cards are gathered into large blocks behind the header already on fout.
+  griddeck::RecordSink sink(fout);
+  CardWriter cards(materialVal);
   NodeValues node;
-  while (line.contains("*node")) {
+  while (holds(line, "*node")) {
     if (scanNodeLine(line.text(), node) < kNodeLineValues) ++result.shortLines;
-    writeNodeCard(fout, node.nodeNum, node.nodeCord);
+    sink.done(cards.node(sink.room(), node.nodeNum, node.nodeCord));
     ++result.nodeCards;
     if (!line.next()) {
       result.ending = Ending::afterNodes;
@@ -33,7 +50,7 @@ Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
   }
 
   // The line that ended the node run is the first one examined here.
-  while (!line.contains("*tetra")) {
+  while (!holds(line, "*tetra")) {
     if (!line.next()) {
       result.ending = Ending::noTetra;
       return result;
@@ -41,9 +58,9 @@ Conversion convertMesh(FILE* in, FILE* fout, int materialVal) {
   }
 
   TetraValues tetra;
-  while (line.contains("*tetra")) {
+  while (holds(line, "*tetra")) {
     if (scanTetraLine(line.text(), tetra) < kTetraLineValues) ++result.shortLines;
-    writeElementCard(fout, tetra.elemNum, materialVal, tetra.elemVal);
+    sink.done(cards.element(sink.room(), tetra.elemNum, tetra.elemVal));
     ++result.elementCards;
     if (!line.next()) {
       result.ending = Ending::afterTetra;

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+
+#include "numfmt.h"
 
 namespace tetdeck {
 
@@ -17,6 +20,31 @@ void writeDyna3dHeader(FILE* fout, int numNodes, int numElems);
 // exponent (1.500000e+000); values that are not numbers or infinite are
 // written as "%20e" writes them.
 void writeNodeCard(FILE* fout, int nodeNum, const double (&nodeCord)[3]);
+
+// "%8d" of card numbers, which in a mesh mostly count up by one: such a
+// number is stepped as text instead of formatted again.
+class CardNumber {
+ public:
+  char* put(char* p, int value);
+
+ private:
+  std::optional<numfmt::CountingInt> number_;
+};
+
+// The cards of a run, written into memory (at most numfmt::kRecordMax
+// bytes each); each returns the end of its card. The same bytes as the
+// writers above.
+class CardWriter {
+ public:
+  explicit CardWriter(int materialVal);
+  char* node(char* p, int nodeNum, const double (&nodeCord)[3]);
+  char* element(char* p, int elemNum, const int (&elemVal)[4]);
+
+ private:
+  CardNumber nodeNum_, elemNum_;
+  char material_[16];  // the material field, formatted once
+  int materialLength_;
+};
 
 // "%8d%5d%8d%8d%8d%8d%8d%8d%8d%8d\n": the element number, the material
 // value, the four nodes, then the fourth node again in slots 5 to 8.

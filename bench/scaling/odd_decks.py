@@ -8,9 +8,11 @@ programs byte for byte. The same arguments give the same bytes.
                                                 its "*NODE" and
                                                 "*NODAL_RESULTS" lines respelled
   odd_decks.py hmascii <in> <out> <seed>        mesh node coordinates replaced
-                                                by hard values for the "%e" cards
+                                                by hard values for the "%e" cards,
+                                                tetrahedron lines respelled
   odd_decks.py hard <folder>                    small decks that end the readers
-                                                early or sit on their edges
+                                                early or sit on their edges, and
+                                                small meshes for tetdeck
 """
 import math
 import random
@@ -174,8 +176,37 @@ def hmascii(src, dst, seed):
                     if len(text) < 990:
                         break
                 out.write(text)
+            elif line.startswith("*tetra4(") and r.randrange(3) == 0:
+                # A third of the tetrahedron lines respelled: signs, leading
+                # zeros, white space in front, values beyond int, CR LF, a
+                # comment behind; each separator stays one character wide.
+                fields = line[8:].rstrip("\n").rstrip(")").split(",")
+
+                def spelled(v):
+                    return r.choice(["", "", "", " ", "\t", " \v"]) + some_int(r, int(v))
+
+                text = "*tetra4(%s,%s,%s)" % (spelled(fields[0]), fields[1],
+                                              ",".join(spelled(v) for v in fields[2:]))
+                out.write(text + r.choice(["\n"] * 8 + ["\r\n", " $ note\n"]))
             else:
                 out.write(line)
+
+
+# Small meshes on the edges of tetdeck's line reading: name -> text.
+HARD_MESHES = {
+    "tetra_no_final_line_end": "*node(1,1,2,3)\n*tetra4(1,1,1,1,1,1)\n*tetra4(2,1,2,3,4,5)",
+    "tetra_cut_in_last_line": "*node(1,1,2,3)\n*tetra4(1,1,1,1,1,1)\n*tetra4(2,1,2,3,",
+    "tetra_comments": "*node(1,1,2,3)\n*tetra4(1,1,1,1,1,1)\n$ *tetra4(3,1,2,3,4,5)\n"
+                      "*tetra4(4,1,2,3,4,5) $ note\n$\n*tetra4(5,1,2,3,4,5)\nEND\n",
+    "tetra_wide_numbers": "*node(1,1,2,3)\n*tetra4(123456789,1,999999999,1000000000,2147483647,"
+                          "2147483648)\n*tetra4(0000000001,1,-0,+0,4294967297,"
+                          "99999999999999999999)\nEND\n",
+    "tetra_long_line": "*node(1,1,2,3)\n*tetra4(1,1,1,2,3,4" + " " * 1500 + "7,8)\n"
+                       "*tetra4(2,1,5,6,7,8)\nEND\n",
+    "tetra_nul_byte": "*node(1,1,2,3)\n*tetra4(1,1,1,2\x00,3,4)\n*tetra4(2,1,5,6,7,8)\nEND\n",
+    "tetra_blanks_tabs_crlf": "*node(1,1,2,3)\r\n*tetra4( 1,1,\t2, 3,\t4,5)\r\n*tetra4(2,1,5,6,7,8)\r\n"
+                              "*tetra4(3,1,5,6,7\r\nEND\r\n",
+}
 
 
 HARD_SHELL_LINES = {
@@ -223,6 +254,9 @@ def hard(folder):
     with open("%s/no_shells.k" % folder, "w") as out:
         out.write("*KEYWORD\n*NODE\n       1       0.0       0.0       0.0\n*END\n")
     open("%s/empty.k" % folder, "w").close()
+    for name, text in HARD_MESHES.items():
+        with open("%s/%s.hmascii" % (folder, name), "w", newline="") as out:
+            out.write(text)
 
 
 def main(argv):

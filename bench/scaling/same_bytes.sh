@@ -208,6 +208,9 @@ for deckfile in "$c"/hard/*.k; do
   run_case "hard-$name-flip" "" flipwind "$deckfile" -o o.k
   run_case "hard-$name-max" "" skinmax "$deckfile" -print
 done
+for meshfile in "$c"/hard/*.hmascii; do
+  run_case "hard-$(basename "$meshfile" .hmascii)" "" tetdeck "$meshfile" -o o.d
+done
 # Large generated cases.
 read -r -a marks5 < "$c/h5/landmarks.txt"
 read -r -a marks6 < "$c/h6/landmarks.txt"

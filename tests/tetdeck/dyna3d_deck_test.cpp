@@ -140,4 +140,30 @@ TEST(Dyna3dElementCard, FourthNodeFillsSlotsFourToEight) {
   }
 }
 
+// One writer for a whole run steps numbers that count up by one as text and
+// formats the others afresh; every card is still its printf format, whatever
+// came before it: counting, jumps up and down, through zero, digits growing.
+TEST(Dyna3dCards, SequencesOfNumbersAsTheirPrintfFormats) {
+  const int kMax = std::numeric_limits<int>::max();
+  const int kMin = std::numeric_limits<int>::min();
+  const int numbers[] = {1, 2, 3, 9, 8, 9, -2, -1, 0, 1, 2, 9999999, 10000000, 99999998, 99999999, 100000000,
+                         100000001, 999999999, 1000000000, kMax - 1, kMax, kMin, kMin + 1, 0, 0, 5};
+  const double cord[3] = {1e-120, -2.5e200, 7.77777777e-101};
+  for (int materialVal : {1, -7, 123456, kMin}) {
+    tetdeck::CardWriter cards(materialVal);
+    int k = 0;
+    for (int n : numbers) {
+      const int nodes[4] = {n, n == kMax ? n : n + 1, k, -k * 11111111};
+      char expected[256];
+      std::snprintf(expected, sizeof expected, "%8d%5d%8d%8d%8d%8d%8d%8d%8d%8d\n", n, materialVal, nodes[0],
+                    nodes[1], nodes[2], nodes[3], nodes[3], nodes[3], nodes[3], nodes[3]);
+      char buf[numfmt::kRecordMax];
+      EXPECT_EQ(std::string(buf, cards.element(buf, n, nodes)), expected) << n << " " << materialVal;
+      std::snprintf(expected, sizeof expected, "%8d    0%20e%20e%20e    0\n", n, cord[0], cord[1], cord[2]);
+      EXPECT_EQ(std::string(buf, cards.node(buf, n, cord)), expected) << n;
+      ++k;
+    }
+  }
+}
+
 }  // namespace

@@ -72,6 +72,25 @@ TEST(MeshLines, TetraLinesReadAsTheirCharacterSkippingFormat) {
       {"x*tetra4(6,1,5,6,7,8)\n", 0, -9, {-1, -2, -3, -4}, "keyword in the middle"},
       {"*tetra4(7,1,a,6,7,8)\n", 1, 7, {-1, -2, -3, -4}, "a node that does not parse stops the line"},
       {"*tetra4", -1, -9, {-1, -2, -3, -4}, "shorter than the characters passed over"},
+      // Layouts the plain-digit reading leaves to the step-by-step scan, and
+      // plain ones at its edges; the values as "%d" gives them.
+      {"*tetra4(+3,1,-5,+6,7,-8)\n", 5, 3, {-5, 6, 7, -8}, "signs"},
+      {"*tetra4(007,1,0005,06,000000000007,0)\n", 5, 7, {5, 6, 7, 0}, "leading zeros, also past nine digits"},
+      {"*tetra4(\t9,1,\t5,6,\v7,\f8)\n", 5, 9, {5, 6, 7, 8}, "tabs and other white space in front"},
+      {"*tetra4(1,1,5,6,7,8)\r\n", 5, 1, {5, 6, 7, 8}, "CR LF line end"},
+      {"*tetra4(1,1,5,6,7\r\n", 4, 1, {5, 6, 7, -4}, "CR LF where the fourth node is"},
+      {"*tetra4(123456789,1,987654321,5,6,7)\n", 5, 123456789, {987654321, 5, 6, 7}, "nine digits"},
+      {"*tetra4(2147483647,1,1234567890,5,6,7)\n", 5, 2147483647, {1234567890, 5, 6, 7}, "ten digits within int"},
+      {"*tetra4(4294967306,1,2147483648,5,6,7)\n", 5, 10, {-2147483648, 5, 6, 7}, "beyond int: wraps as strtol's long cast"},
+      {"*tetra4(1,1,99999999999999999999,5,6,-99999999999999999999)\n", 5, 1, {-1, 5, 6, 0},
+       "beyond long: strtol saturates, then the cast"},
+      {"$ *tetra4(1,1,5,6,7,8)\n", 5, 4, {1, 5, 6, 7}, "a comment line is read by position like any other"},
+      {"*tetra4(1,1,5,6,7,8", 5, 1, {5, 6, 7, 8}, "last line of the file without its line end"},
+      {"*tetra4(1,1,5,6,7,", 4, 1, {5, 6, 7, -4}, "the text ends where the fourth node is"},
+      {"*tetra4(1,1,5,6,7", 4, 1, {5, 6, 7, -4}, "the text ends where the fourth separator is"},
+      {"*tetra4(1,1", 1, 1, {-1, -2, -3, -4}, "the text ends in the field before the nodes"},
+      {"*tetra4(1,1,,6,7,8)\n", 1, 1, {-1, -2, -3, -4}, "an empty field"},
+      {"*tetra4(1,1,5,6 7,8)\n", 5, 1, {5, 6, 7, 8}, "a blank as the separator is any character"},
   };
   for (const Case& c : cases) {
     TetraValues v;
@@ -87,7 +106,8 @@ TEST(MeshLines, TetraLinesReadAsTheirCharacterSkippingFormat) {
 // pieces that matter (keywords, separators, signs, digits, points, exponent
 // letters, blanks, letters, short endings) must give exactly what sscanf
 // gives with the two formats: the same count and the same bits, kept values
-// included. A fixed seed makes a failure replayable.
+// included; a quarter of them in the mesh writers' own layout with faults
+// here and there. A fixed seed makes a failure replayable.
 TEST(MeshLines, RandomLinesReadAsTheCLibraryReadsThem) {
   const char* pieces[] = {"*node(", "*tetra4(", "*tetra(", "*", "(", ",", " ", "\t", "-", "+",
                           "1",      "23",       "0",       "456789", ".", "e", "E-", "e+3",
@@ -95,6 +115,8 @@ TEST(MeshLines, RandomLinesReadAsTheCLibraryReadsThem) {
   std::mt19937 rng(20261221);
   std::uniform_int_distribution<int> piece(0, static_cast<int>(std::size(pieces)) - 1);
   std::uniform_int_distribution<int> length(0, 14);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> digitCount(1, 12);
 #ifdef __SANITIZE_ADDRESS__
   const int lines = 20000;
 #else
@@ -102,7 +124,22 @@ TEST(MeshLines, RandomLinesReadAsTheCLibraryReadsThem) {
 #endif
   for (int n = 0; n < lines; ++n) {
     std::string line = (n % 2 == 0) ? "*node(" : "*tetra4(";
-    for (int k = length(rng); k > 0; --k) line += pieces[piece(rng)];
+    if (n % 4 == 3) {
+      // The mesh writers' layout, digits of 1 to 12 and now and then a piece
+      // in place of a field or separator: the plain-digit reading and its
+      // fallback at every place.
+      for (int field = 0; field < 6; ++field) {
+        if (field > 0) line += (digit(rng) == 0) ? pieces[piece(rng)] : ",";
+        if (digit(rng) == 0) {
+          line += pieces[piece(rng)];
+          continue;
+        }
+        for (int d = digitCount(rng); d > 0; --d) line += static_cast<char>('0' + digit(rng));
+      }
+      if (digit(rng) < 5) line += (digit(rng) == 0) ? ")\r\n" : ")\n";
+    } else {
+      for (int k = length(rng); k > 0; --k) line += pieces[piece(rng)];
+    }
 
     NodeValues got;
     got.nodeNum = 77;

@@ -143,6 +143,20 @@ std::vector<Case> cases() {
        echo(kToOutD, 1, 1, 1) + kFinished + shortWarning(1),
        {{"out.d", header(1, 1) + kN1 +
                       "       1    1       5       6       7       0       0       0       0       0\n"}}},
+      {"tetrahedron lines of the writers' layout and of others side by side; the last without its line end",
+       {"mesh.hmascii", "-nnum", "1", "-enum", "6"},
+       {{"mesh.hmascii",
+         "*node(1,1.5,-0.0025,0)\n*tetra4(8,1,5,6,7,8)\n*tetra4(+9,1,-5,6,\t7,08)\r\n"
+         "*tetra4(4294967306,1,1,2,3,4)\n*tetra4(3,1,1,2,3\n*tetra4(4,1,99999999,100000000,7,123456789)\n"
+         "*tetra4(5,1,5,6,7,8)"}},
+       -7, echo(kToOutD, 6, 1, 1) + "Reached end of amira file after finding tetra components\n" + shortWarning(1),
+       {{"out.d", header(1, 6) + kN1 +
+                      "       8    1       5       6       7       8       8       8       8       8\n"
+                      "       9    1      -5       6       7       8       8       8       8       8\n"
+                      "      10    1       1       2       3       4       4       4       4       4\n"
+                      "       3    1       1       2       3       4       4       4       4       4\n"
+                      "       4    199999999100000000       7123456789123456789123456789123456789123456789\n"
+                      "       5    1       5       6       7       8       8       8       8       8\n"}}},
       {"a line longer than 999 characters is read in pieces", {"mesh.hmascii", "-nnum", "2", "-enum", "1"},
        {{"mesh.hmascii", pieces}}, 0, echo(kToOutD, 1, 2, 1) + kFinished,
        {{"out.d", header(2, 1) + kN1 + kN2 + e1("    1")}}},
