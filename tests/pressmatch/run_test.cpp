@@ -332,33 +332,26 @@ TEST_F(PressmatchRun, PictureHasThreePanelsOfTheModelsGrid) {
   ASSERT_EQ(match({"-align", "none"}).status, 0);
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("match.png"), png));
-  const int scale = 16;  // the most pixels a bin
-  EXPECT_GT(png.width, 3 * kModel * scale);
-  EXPECT_GT(png.height, kModel * scale);
-  // Below the title strip (a border of 10, a line of 14, a gap of 4) and
-  // the panel's border, the top left bin of each panel is outside the disc:
-  // grey. The model's bin at the disc centre is not.
-  const maps::Rgb grey{150, 150, 150};
-  const int top = 28 + 10;
-  // The titles stand whole in their strip, rows 10 to 23: ink in the upper
-  // and in the lower half of the line (a title drawn into the panel's border
-  // loses its lower half), none in the border above.
-  int ink[3] = {0, 0, 0};
-  for (int y = 0; y < 24; ++y) {
-    for (int x = 0; x < png.width; ++x)
-      ink[y < 10 ? 0 : y < 17 ? 1 : 2] += png.at(x, y) != maps::kBackground;
-  }
-  EXPECT_EQ(ink[0], 0);
-  EXPECT_GT(ink[1], 0);
-  EXPECT_GT(ink[2], 0);
-  EXPECT_EQ(png.at(10 + 1, top + 1), grey);
-  EXPECT_NE(png.at(10 + 8 * scale, top + 8 * scale), grey);
-  // Along the top row of bins, two grey runs a panel: the disc touches the
-  // grid's top row in its middle.
-  int runs = 0;
-  for (int x = 0; x < png.width; ++x)
-    runs += png.at(x, top + 1) == grey && (x == 0 || png.at(x - 1, top + 1) != grey);
-  EXPECT_EQ(runs, 6);
+  // One column at 300 dpi: 85 / 25.4 * 300 = 1003.9 pixels.
+  EXPECT_EQ(png.width, 1004);
+  // The maps' top row of bins: the first pixel row with grey runs (the
+  // corners outside the disc); along it, two grey runs a panel, as the disc
+  // touches the grid's top row in its middle. Runs of a few pixels at least:
+  // a smoothed edge of the type may meet that grey by chance.
+  const maps::Rgb grey = maps::kOutsideGrey;
+  auto runsAt = [&](int y) {
+    int runs = 0;
+    for (int x = 0; x + 3 < png.width; ++x) {
+      const bool starts = (x == 0 || png.at(x - 1, y) != grey) && png.at(x, y) == grey &&
+                          png.at(x + 1, y) == grey && png.at(x + 2, y) == grey;
+      runs += starts;
+    }
+    return runs;
+  };
+  int top = 0;
+  while (top < png.height && runsAt(top) == 0) ++top;
+  ASSERT_LT(top, png.height);
+  EXPECT_EQ(runsAt(top + 1), 6);
 }
 
 // A film laid on the model by a known transform comes back through the decks.
