@@ -430,23 +430,24 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 void setColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
-// The map as an image of one pixel per node, the top row the largest y.
-cairo_surface_t* mapImage(const Panel& p) {
+// The map as an image of `k` x `k` pixels per node, the top row the largest y.
+cairo_surface_t* mapImage(const Panel& p, int k) {
   const Grid& g = *p.grid;
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, g.nx, g.ny);
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, g.nx * k, g.ny * k);
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return image;
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
-  for (int row = 0; row < g.ny; ++row) {
+  for (int row = 0; row < g.ny * k; ++row) {
     auto* line = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride));
-    const int r = g.ny - 1 - row;
+    const int r = g.ny - 1 - row / k;
     for (int c = 0; c < g.nx; ++c) {
       const std::size_t at = g.index(c, r);
       Rgb colour = kBackground;
       if (g.mark[at] == Mark::outside) colour = kOutsideGrey;
       else if (g.mark[at] == Mark::pressure) colour = colourAt(*p.map, positionIn(g.value[at], p.low, p.high));
-      line[c] = (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | colour.b;
+      const std::uint32_t v = (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | colour.b;
+      for (int i = 0; i < k; ++i) line[c * k + i] = v;
     }
   }
   cairo_surface_mark_dirty(image);
@@ -488,8 +489,16 @@ void edgePath(cairo_t* cr, const Edge& e, const PanelPlace& pl) {
 }
 
 // Everything but the texts' glyphs depends on the panel; one call per panel.
-bool drawPanel(cairo_t* cr, const Panel& p, const PanelPlace& pl) {
-  cairo_surface_t* image = mapImage(p);
+bool drawPanel(cairo_t* cr, const Panel& p, const PanelPlace& pl, Format format) {
+  // An SVG names no filter for its images, and viewers smooth them: its
+  // cells are whole blocks of pixels, about 300 a inch, so that smoothing
+  // only touches their sides.
+  int k = 1;
+  if (format == Format::svg) {
+    const double cell = pl.mapW / p.grid->nx * 300.0 / 72.0;
+    k = std::clamp(static_cast<int>(std::ceil(cell)), 1, std::max(1, 4096 / std::max(p.grid->nx, p.grid->ny)));
+  }
+  cairo_surface_t* image = mapImage(p, k);
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(image);
     return false;
@@ -498,7 +507,7 @@ bool drawPanel(cairo_t* cr, const Panel& p, const PanelPlace& pl) {
   cairo_rectangle(cr, pl.mapX, pl.mapY, pl.mapW, pl.mapH);
   cairo_clip(cr);
   cairo_translate(cr, pl.mapX, pl.mapY);
-  cairo_scale(cr, pl.mapW / p.grid->nx, pl.mapH / p.grid->ny);
+  cairo_scale(cr, pl.mapW / (p.grid->nx * k), pl.mapH / (p.grid->ny * k));
   cairo_set_source_surface(cr, image, 0.0, 0.0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
@@ -584,7 +593,7 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
   setColour(cr, kBackground);
   cairo_paint(cr);
   bool drew = true;
-  for (std::size_t i = 0; i < panels.size() && drew; ++i) drew = drawPanel(cr, panels[i], l.panels[i]);
+  for (std::size_t i = 0; i < panels.size() && drew; ++i) drew = drawPanel(cr, panels[i], l.panels[i], print.format);
   setColour(cr, kInk);
   for (const Text& t : l.texts) {
     setFont(cr, t.size, t.bold);

@@ -1,0 +1,144 @@
+// The figure's three formats from whole runs: a PDF's text is real text, an
+// SVG has the figure's printed size and renders to the PNG's picture, a PNG
+// is as many pixels wide as its print width at its resolution.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "colourmap.h"
+#include "fixtures.h"
+#include "run.h"
+
+namespace {
+
+using testsupport::run;
+using testsupport::TempDir;
+
+std::string plate() { return fixtures::deckText(fixtures::plateDeck().nodes, fixtures::plateDeck().shells); }
+
+// The text that pdftotext reads out of a PDF, its lines as they stand.
+std::string pdfText(TempDir& dir, const std::string& pdf) {
+  const auto r = run("/usr/bin/pdftotext", {pdf, "text.txt"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return dir.read("text.txt");
+}
+
+TEST(PressmapFigure, PdfHoldsEveryLabelAsText) {
+  const std::string minus = "\u2212";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> texts;
+  } cases[] = {
+      // The plate: 3 x 3 nodes 2 x 1 mm apart, 6 mm wide: 30 % is 1.8, the
+      // scale bar 1 mm. Pressures 1e-6 to 4: the ends and the round ticks
+      // 1, 2 and 3 between (0 and 4 give way to the ends).
+      {"a map",
+       {"-pixel", "1", "mm", "-unit", "MPa", "-title", "Plate under load"},
+       {"Plate under load", "pressure", "MPa", "1e-06", "1", "2", "3", "4", "1 mm"}},
+      // Deck minus itself with one node raised by 2.5: differences 0 and
+      // -2.5, symmetric out to 3 with ticks 1 apart, each with its minus sign.
+      {"a difference",
+       {"-diff", "raised.k", "-unit", "kPa"},
+       {"difference", "kPa", minus + "3", minus + "2", minus + "1", "0", "1", "2", "3", "1 units"}},
+      {"the old scale", {"-scale", "4", "-fontsize", "6"}, {"pressure", "1e-06", "4", "1 units"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("p.k", plate());
+    std::vector<double> raised = fixtures::kPlateValues;
+    raised[4] += 2.5;
+    const fixtures::GridDeck up = fixtures::plateDeck(raised);
+    dir.write("raised.k", fixtures::deckText(up.nodes, up.shells));
+    std::vector<std::string> args{"p.k", "-o", "f.pdf"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = run(PRESSMAP_EXE, args, dir.path());
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find("picture written to file : f.pdf ("), std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("f.pdf").substr(0, 5), "%PDF-") << c.name;
+    const std::string text = pdfText(dir, "f.pdf");
+    // Each label a line of its own (or a word of one) in the text.
+    for (const std::string& t : c.texts) {
+      const bool alone = ("\n" + text).find("\n" + t + "\n") != std::string::npos ||
+                         text.find(t) != std::string::npos;
+      EXPECT_TRUE(alone) << c.name << ": " << t << " in\n" << text;
+    }
+  }
+}
+
+// The printed width in points from the svg element's width attribute.
+double svgWidth(const std::string& svg) {
+  const std::size_t at = svg.find("<svg");
+  const std::size_t w = svg.find("width=\"", at);
+  if (at == std::string::npos || w == std::string::npos) return -1.0;
+  char* end = nullptr;
+  const double v = std::strtod(svg.c_str() + w + 7, &end);
+  return std::string(end, 2) == "pt" ? v : -1.0;
+}
+
+TEST(PressmapFigure, SvgHasThePrintedSizeAndRendersAsThePng) {
+  TempDir dir;
+  dir.write("p.k", plate());
+  for (const char* out : {"f.svg", "f.png"}) {
+    const auto r = run(PRESSMAP_EXE, {"p.k", "-o", out, "-width", "85", "-dpi", "300", "-unit", "MPa"},
+                       dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+  const std::string svg = dir.read("f.svg");
+  EXPECT_EQ(svg.substr(0, 5), "<?xml");
+  EXPECT_NEAR(svgWidth(svg), 85.0 / 25.4 * 72.0, 0.01);
+  // rsvg-convert parses the XML (and refuses a broken file) and draws it
+  // at the PNG's size.
+  const auto r = run("/usr/bin/rsvg-convert", {"-w", "1004", "-b", "white", "-o", "r.png", "f.svg"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  fixtures::Png png, rendered;
+  ASSERT_TRUE(fixtures::readPng(dir.file("f.png"), png));
+  ASSERT_TRUE(fixtures::readPng(dir.file("r.png"), rendered));
+  EXPECT_EQ(png.width, 1004);
+  ASSERT_EQ(rendered.width, png.width);
+  ASSERT_NEAR(rendered.height, png.height, 1);
+  // Pixel by pixel nearly the same picture: the type's smoothing may differ
+  // at its edges and on thin lines, nowhere else.
+  long long differ = 0, total = 0;
+  for (int y = 0; y < std::min(png.height, rendered.height); ++y)
+    for (int x = 0; x < png.width; ++x, ++total) {
+      const maps::Rgb a = png.at(x, y), b = rendered.at(x, y);
+      differ += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 48;
+    }
+  EXPECT_LT(static_cast<double>(differ) / static_cast<double>(total), 0.03) << differ;
+}
+
+// At a print width the PNG is the width in inches times the resolution;
+// the map's cells, found in the picture, have the colour map's colours.
+TEST(PressmapFigure, PngIsAsWideAsItsPrintWidthAtItsResolution) {
+  const struct {
+    const char* width;
+    const char* dpi;
+    int pixels;  // by hand: mm / 25.4 * dpi, rounded
+  } cases[] = {{"85", "300", 1004}, {"174", "300", 2055}, {"85", "600", 2008}, {"40", "100", 157}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("p.k", plate());
+    const auto r = run(PRESSMAP_EXE, {"p.k", "-width", c.width, "-dpi", c.dpi}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    fixtures::Png png;
+    ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png));
+    EXPECT_EQ(png.width, c.pixels) << c.width << " mm at " << c.dpi;
+    // The map is the leftmost thing, its top left node the peak (4): the
+    // first pixel that is not white, column by column, has the map's top colour.
+    int x = 0, y = 0;
+    while (x < png.width) {
+      for (y = 0; y < png.height && png.at(x, y) == maps::kBackground; ++y) {
+      }
+      if (y < png.height) break;
+      ++x;
+    }
+    ASSERT_LT(x, png.width);
+    EXPECT_EQ(png.at(x + 2, y + 2), maps::colourAt(*maps::findMap("viridis"), 1.0)) << c.width;
+  }
+}
+
+}  // namespace
