@@ -12,6 +12,7 @@
 
 #include "figures.h"
 #include "jsonwrite.h"
+#include "parallel.h"
 #include "pngwrite.h"
 
 namespace maps {
@@ -438,18 +439,25 @@ cairo_surface_t* mapImage(const Panel& p, int k) {
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
-  for (int row = 0; row < g.ny * k; ++row) {
-    auto* line = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride));
-    const int r = g.ny - 1 - row / k;
-    for (int c = 0; c < g.nx; ++c) {
-      const std::size_t at = g.index(c, r);
-      Rgb colour = kBackground;
-      if (g.mark[at] == Mark::outside) colour = kOutsideGrey;
-      else if (g.mark[at] == Mark::pressure) colour = colourAt(*p.map, positionIn(g.value[at], p.low, p.high));
-      const std::uint32_t v = (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | colour.b;
-      for (int i = 0; i < k; ++i) line[c * k + i] = v;
+  // Rows in pieces over the threads: a large film map has millions of nodes.
+  constexpr int kRows = 64;
+  const int rows = g.ny * k;
+  frame::parallelFor((rows + kRows - 1) / kRows, frame::defaultThreads(), [&](int piece) {
+    for (int row = piece * kRows; row < std::min(rows, (piece + 1) * kRows); ++row) {
+      auto* line = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(row) *
+                                                             static_cast<std::size_t>(stride));
+      const int r = g.ny - 1 - row / k;
+      for (int c = 0; c < g.nx; ++c) {
+        const std::size_t at = g.index(c, r);
+        Rgb colour = kBackground;
+        if (g.mark[at] == Mark::outside) colour = kOutsideGrey;
+        else if (g.mark[at] == Mark::pressure)
+          colour = colourAt(*p.map, positionIn(g.value[at], p.low, p.high));
+        const std::uint32_t v = (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | colour.b;
+        for (int i = 0; i < k; ++i) line[c * k + i] = v;
+      }
     }
-  }
+  });
   cairo_surface_mark_dirty(image);
   return image;
 }

@@ -142,3 +142,40 @@ TEST(PressmapFigure, PngIsAsWideAsItsPrintWidthAtItsResolution) {
 }
 
 }  // namespace
+
+namespace {
+
+// -directions on a disc deck: the four words at the map's rim, anterior
+// left of posterior and lateral above medial in the PDF's text as laid out;
+// a film deck passes it over with a warning.
+TEST(PressmapFigure, DirectionsStandAtTheDiscsRim) {
+  TempDir dir;
+  // A 4 x 4 disc: its corners hold the outside mark.
+  std::vector<double> v(16, 1.0);
+  for (int i : {0, 3, 12, 15}) v[static_cast<std::size_t>(i)] = 500.0;
+  const fixtures::GridDeck disc = fixtures::gridDeck(4, 4, 0, 0, 1, 1, 1, v);
+  dir.write("d.k", fixtures::deckText(disc.nodes, disc.shells));
+  dir.write("p.k", plate());
+  const auto r = run(PRESSMAP_EXE, {"d.k", "-o", "d.pdf", "-directions"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("directions : the femur frame's at the disc's rim\n"), std::string::npos);
+  const auto t = run("/usr/bin/pdftotext", {"-layout", "d.pdf", "d.txt"}, dir.path());
+  ASSERT_EQ(t.status, 0);
+  const std::string text = dir.read("d.txt");
+  const std::size_t lateral = text.find("lateral"), anterior = text.find("anterior"),
+                    posterior = text.find("posterior"), medial = text.find("medial");
+  ASSERT_NE(lateral, std::string::npos) << text;
+  ASSERT_NE(anterior, std::string::npos) << text;
+  ASSERT_NE(posterior, std::string::npos) << text;
+  ASSERT_NE(medial, std::string::npos) << text;
+  EXPECT_LT(lateral, anterior) << text;
+  EXPECT_LT(anterior, posterior) << text;
+  EXPECT_LT(posterior, medial) << text;
+  const auto film = run(PRESSMAP_EXE, {"p.k", "-directions"}, dir.path());
+  ASSERT_EQ(film.status, 0) << film.out;
+  EXPECT_NE(film.out.find(" Warning-deck 1 of p.k is a film deck, no disc: -directions is passed over\n"),
+            std::string::npos)
+      << film.out;
+}
+
+}  // namespace

@@ -353,6 +353,9 @@ TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
        "entered unknown figure format of map.PNG (.png, .pdf or .svg)\n"},
       {"scale and width together", {{"p.k", plate}}, {"p.k", "-scale", "2", "-width", "85"}, -1,
        "options -scale and -width exclude each other\n"},
+      {"figure too narrow", {{"p.k", plate}}, {"p.k", "-width", "20", "-fontsize", "16"}, -10,
+       "\nDrawing picture ...\nA figure 20 mm wide leaves its maps too little room beside their labels "
+       "at 16 pt: give -width "},
       {"output directory missing", {{"p.k", plate}}, {"p.k", "-o", "no/dir.png"}, -13,
        "Failure opening file no/dir.png\n"},
       {"output device full", {{"p.k", plate}}, {"p.k", "-csv", "/dev/full"}, -15,
