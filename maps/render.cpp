@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -35,6 +36,7 @@ constexpr double kDirectionGap = 0.3; // between the map and a direction's label
 constexpr double kMinMap = 3.0;       // the least map width
 constexpr double kScaleShare = 0.3;   // the scale bar is at most this share of the map's width
 constexpr double kLine = 0.5;         // points: the frame of the bar, the ticks, the edges
+constexpr std::size_t kFinishRoom = 8u << 20;   // bytes free before a PDF or SVG is finished
 
 bool sameSpacing(const Grid& g) { return std::fabs(g.dx - g.dy) <= 1e-9 * std::fmax(g.dx, g.dy); }
 
@@ -405,6 +407,10 @@ Status layoutFigure(const std::vector<Panel>& given, const Print& print, Layout&
     left += panelWidth(n, mapW, f);
     l.panels.push_back(pl);
   }
+  if (!m.ok()) {
+    std::printf("Not enough memory for the figure's type\n");
+    return pictureTooLarge;
+  }
   if (print.scale > 0) l.width = left;
   l.pixelWidth = static_cast<int>(std::lround(l.width * k));
   l.pixelHeight = static_cast<int>(std::lround(l.height * k));
@@ -583,7 +589,7 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
     surface = cairo_pdf_surface_create_for_stream(appendBytes, &drawn.bytes, l.width, l.height);
   else
     surface = cairo_svg_surface_create_for_stream(appendBytes, &drawn.bytes, l.width, l.height);
-  const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> own(surface,
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> own(surface,
                                                                                cairo_surface_destroy);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     sayNoMemory(l, print);
@@ -613,6 +619,16 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
     return pictureTooLarge;
   }
   if (print.format != Format::png) {
+    // cairo may crash when memory runs out while it finishes a file (its
+    // font subsets): it finishes only with room to spare, else the surface
+    // is left unfinished (and unfreed: freeing would finish it).
+    void* room = std::malloc(kFinishRoom);
+    if (room == nullptr) {
+      sayNoMemory(l, print);
+      (void)own.release();
+      return pictureTooLarge;
+    }
+    std::free(room);
     cairo_surface_finish(surface);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       sayNoMemory(l, print);
