@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,21 @@ constexpr std::size_t kFinishRoom = 8u << 20;   // bytes free before a PDF or SV
 
 bool sameSpacing(const Grid& g) { return std::fabs(g.dx - g.dy) <= 1e-9 * std::fmax(g.dx, g.dy); }
 
+// cairo and fontconfig keep the fonts they found until the process ends; at
+// its end they give them back, so that a leak check sees only real leaks.
+// Not after a surface was left unfinished (see drawFigure): its fonts are
+// still held.
+bool surfaceLeft = false;
+void releaseFonts() {
+  if (surfaceLeft) return;
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+void releaseFontsAtExit() {
+  static const bool registered = std::atexit(releaseFonts) == 0;
+  (void)registered;
+}
+
 // Hinting off: a text measures the same at any resolution and in any format.
 void setFont(cairo_t* cr, double size, bool bold) {
   cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
@@ -59,6 +75,7 @@ void fontOptions(cairo_t* cr) {
 class Measure {
  public:
   Measure() {
+    releaseFontsAtExit();
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cr_ = cairo_create(surface_);
     fontOptions(cr_);
@@ -578,6 +595,7 @@ void sayNoMemory(const Layout& l, const Print& print) {
 
 Status drawFigure(const std::vector<Panel>& panels, const Print& print, const Layout& l,
                   Drawn& drawn) {
+  releaseFontsAtExit();
   drawn = Drawn{};
   drawn.format = print.format;
   drawn.widthMm = l.width / kPointsPerMm;
@@ -625,6 +643,7 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
     void* room = std::malloc(kFinishRoom);
     if (room == nullptr) {
       sayNoMemory(l, print);
+      surfaceLeft = true;
       (void)own.release();
       return pictureTooLarge;
     }
