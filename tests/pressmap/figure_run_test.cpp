@@ -179,3 +179,53 @@ TEST(PressmapFigure, DirectionsStandAtTheDiscsRim) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour of `t` in 0..1 on `map`, worked here from its stops: the two
+// neighbouring stops, each channel linear between them, rounded to nearest.
+maps::Rgb ownColour(const maps::ColourMap& map, double t) {
+  const double at = t * (map.count - 1);
+  const int i = std::min(map.count - 2, static_cast<int>(std::floor(at)));
+  const double f = at - i;
+  const maps::Rgb a = map.stops[i], b = map.stops[i + 1];
+  auto mix = [&](int x, int y) { return static_cast<std::uint8_t>(std::floor(x + f * (y - x) + 0.5)); };
+  return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
+}
+
+// At a print width each node is a cell of the PNG: the plate's 3 x 3 nodes,
+// 2 x 1 units each, found from the map's top left corner and its width (the
+// first run of non-white pixels along its top row), have at their middles
+// the colours of their pressures, the largest y on top.
+TEST(PressmapFigure, CellsHaveTheColoursOfTheirPressures) {
+  for (const char* map : {"viridis", "magma"}) {
+    TempDir dir;
+    dir.write("p.k", plate());
+    const auto r = run(PRESSMAP_EXE, {"p.k", "-map", map, "-width", "120", "-dpi", "200"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    fixtures::Png png;
+    ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png));
+    // The map is the leftmost thing: its top left corner is the first pixel
+    // that is not white, column by column.
+    int x0 = 0, y0 = 0;
+    for (;; ++x0) {
+      ASSERT_LT(x0, png.width);
+      y0 = 0;
+      while (y0 < png.height && png.at(x0, y0) == maps::kBackground) ++y0;
+      if (y0 < png.height) break;
+    }
+    int w = 0;
+    while (x0 + w < png.width && png.at(x0 + w, y0) != maps::kBackground) ++w;
+    const double h = w / 2.0;  // 6 units by 3
+    const maps::ColourMap& m = *maps::findMap(map);
+    for (int r2 = 0; r2 < 3; ++r2)
+      for (int c = 0; c < 3; ++c) {
+        const double p = fixtures::kPlateValues[static_cast<std::size_t>(r2 * 3 + c)];
+        const int x = x0 + static_cast<int>((c + 0.5) * w / 3.0);
+        const int y = y0 + static_cast<int>((2 - r2 + 0.5) * h / 3.0);
+        EXPECT_EQ(png.at(x, y), ownColour(m, (p - 1e-6) / (4.0 - 1e-6))) << map << " node " << c << "," << r2;
+      }
+  }
+}
+
+}  // namespace

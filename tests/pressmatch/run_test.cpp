@@ -1,6 +1,7 @@
 // Whole runs of pressmatch on small decks: the figures of each map are
 // pressmap's, the as-placed figures those of a direct calculation, and the
 // same inputs give the same bytes.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -352,6 +353,49 @@ TEST_F(PressmatchRun, PictureHasThreePanelsOfTheModelsGrid) {
   while (top < png.height && runsAt(top) == 0) ++top;
   ASSERT_LT(top, png.height);
   EXPECT_EQ(runsAt(top + 1), 6);
+}
+
+// The PDF's text: the three letters and the user's titles, the unit on both
+// bars, and a difference bar whose two end labels are one value of either
+// sign (its round end), as pdftotext reads them.
+TEST_F(PressmatchRun, FigureHasLettersTitlesUnitsAndASymmetricDifferenceBar) {
+  const RunResult r = match({"-align", "none", "-unit", "MPa", "-width", "174", "-o", "m.pdf",
+                             "-titles", "FE model", "film scan", "FE \u2212 scan"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("titles : FE model | film scan | FE \u2212 scan\n"), std::string::npos) << r.out;
+  const RunResult t = testsupport::run("/usr/bin/pdftotext", {"m.pdf", "m.txt"}, dir.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string text = dir.read("m.txt");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  for (const char* line : {"(a) FE model", "(b) film scan", "(c) FE \u2212 scan", "pressure",
+                           "difference", "MPa"})
+    EXPECT_TRUE(has(line)) << line << " in\n" << text;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "MPa"), 2) << text;
+  // Every label with the minus sign has its positive twin; the largest of
+  // them is the bar's end, a round value (1, 1.5, 2, 2.5, 3, 4, 5, 6 or 8
+  // times a power of ten).
+  const std::string minus = "\u2212";
+  double end = 0.0;
+  for (const std::string& line : lines) {
+    if (line.rfind(minus, 0) != 0) continue;
+    const std::string positive = line.substr(minus.size());
+    EXPECT_TRUE(has(positive)) << line << " without " << positive << " in\n" << text;
+    end = std::max(end, std::strtod(positive.c_str(), nullptr));
+  }
+  ASSERT_GT(end, 0.0) << text;
+  const double decade = std::pow(10.0, std::floor(std::log10(end)));
+  bool round = false;
+  for (double m : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0})
+    round = round || std::fabs(end / decade - m) < 1e-9;
+  EXPECT_TRUE(round) << end;
 }
 
 // A film laid on the model by a known transform comes back through the decks.
