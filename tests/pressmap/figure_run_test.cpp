@@ -57,7 +57,15 @@ TEST(PressmapFigure, PdfHoldsEveryLabelAsText) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const auto r = run(PRESSMAP_EXE, args, dir.path());
     ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
-    EXPECT_NE(r.out.find("picture written to file : f.pdf ("), std::string::npos) << r.out;
+    // Its size in millimetres: 85 wide by default.
+    const std::string written = "picture written to file : f.pdf (";
+    const std::size_t at = r.out.find(written);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string size = r.out.substr(at + written.size(), r.out.find('\n', at) - at - written.size());
+    EXPECT_EQ(size.substr(size.size() - 4), " mm)") << size;
+    if (c.args[0] != "-scale") {
+      EXPECT_EQ(size.substr(0, 7), "85.0 x ") << size;
+    }
     EXPECT_EQ(dir.read("f.pdf").substr(0, 5), "%PDF-") << c.name;
     const std::string text = pdfText(dir, "f.pdf");
     // Each label a line of its own (or a word of one) in the text.
