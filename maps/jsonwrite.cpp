@@ -3,10 +3,7 @@
 #include <cmath>
 
 namespace maps {
-namespace {
 
-// The length of the well-formed UTF-8 sequence that starts at `p` (no
-// overlong forms, no surrogates, nothing beyond U+10FFFF), or 0.
 int utf8Length(const unsigned char* p) {
   const auto between = [](unsigned char c, unsigned char low, unsigned char high) {
     return c >= low && c <= high;
@@ -23,6 +20,8 @@ int utf8Length(const unsigned char* p) {
   }
   return 0;
 }
+
+namespace {
 
 // A JSON string. Quotes, backslashes and control characters are escaped;
 // so is every byte that is no part of well-formed UTF-8 (a file name from a

@@ -7,6 +7,11 @@
 
 namespace maps {
 
+// The length of the well-formed UTF-8 sequence that starts at `p` (no
+// overlong forms, no surrogates, nothing beyond U+10FFFF), or 0. The text
+// is terminated, so a cut sequence ends at its terminator.
+int utf8Length(const unsigned char* p);
+
 class JsonWriter {
  public:
   // Writes the opening brace of the top object to `out`.

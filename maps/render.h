@@ -1,9 +1,14 @@
-// Drawing the picture: the map to scale with the largest y at the top, a
-// scale bar under it, and to its right the colour bar with its title, its
-// unit and round tick values from the low end (bottom) to the high end (top).
+// Drawing a figure: one or more panels side by side, each a map to scale
+// (every node a cell of its colour, no smoothing) with the largest y at the
+// top, a scale bar under it and, where asked, a colour bar at its right with
+// its title, its unit, labelled ends and round ticks. One drawing code
+// writes a PNG, a PDF or an SVG; the sizes are those of print: the figure's
+// width in millimetres, the type in points. The layout measures every text
+// it places, so that none leaves the figure or runs into another.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,56 +16,106 @@
 #include "grid.h"
 #include "report.h"
 #include "status.h"
+#include "ticks.h"
 
 namespace maps {
 
+// Pixels of a PNG: row-major from the top row, three bytes per pixel.
 struct Picture {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;  // row-major from the top row, three bytes per pixel
+  std::vector<std::uint8_t> rgb;
 
   Rgb at(int x, int y) const;
-  void put(int x, int y, Rgb c);
-  void fill(int x, int y, int w, int h, Rgb c);
 };
 
-// What the picture shows besides the map's colours.
-struct Style {
-  double low = 0.0, high = 0.0;  // the pressures at the ends of the bar
-  int scale = 2;                 // pixels per node along the shorter spacing
-  std::string title = "pressure";  // lines parted by "\n"
-  std::string unit;                // the pressure unit under the title; empty: none
-  LengthUnit length;             // the unit of the scale bar
-  const Grid* contourOf = nullptr;  // draw the boundary of its contact, when given
-  double threshold = 0.0;           // contact is a pressure above it
+enum class Format { png, pdf, svg };
+
+// The format that the end of `path` names: ".png", ".pdf" or ".svg"; false
+// for anything else.
+bool formatOf(const char* path, Format& format);
+
+// The defaults of a figure: one journal column, labels of 8 pt and titles
+// of 9 pt, 300 pixels per inch in a PNG.
+constexpr double kDefaultWidthMm = 85.0;
+constexpr int kDefaultDpi = 300;
+constexpr double kDefaultFontSize = 8.0;
+constexpr double kTitleToLabel = 9.0 / 8.0;
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// With a scale the map is magnified (by a whole factor) to at least this
+// height in pixels, so that the bar beside it holds its ticks.
+constexpr int kMinMapHeight = 180;
+// The largest map side in pixels that a scaled picture may have.
+constexpr int kMaxMapSide = 8192;
+// The largest side in pixels of any PNG.
+constexpr int kMaxPictureSide = 20000;
+
+// How the figure is printed.
+struct Print {
+  Format format = Format::png;
+  double widthMm = kDefaultWidthMm;  // the whole figure's width, unless scale is given
+  // Above 0: the old pictures, the map scale pixels per node along the
+  // shorter spacing (see mapSize), magnified to kMinMapHeight; the figure
+  // is as wide as that map and its labels at `dpi`.
+  int scale = 0;
+  int dpi = kDefaultDpi;  // pixels per inch of a PNG
+  double fontSize = kDefaultFontSize;  // labels; titles take kTitleToLabel of it
+};
+
+// A line along the boundary of the nodes of `of` that are in contact
+// (inContact at `threshold`), between the cells.
+struct Edge {
+  const Grid* of = nullptr;
+  double threshold = 0.0;
+  Rgb colour = kInk;
+};
+
+// One panel: a map and what stands around it.
+struct Panel {
+  const Grid* grid = nullptr;  // values and marks of the map
+  const ColourMap* map = nullptr;
+  double low = 0.0, high = 0.0;  // the colours' range; values beyond take the end colours
+  std::string letter;            // e.g. "(a)", in bold before the title; empty: none
+  std::string title;             // over the map; empty: none
+  bool bar = true;               // the panel has its own colour bar
+  std::string barTitle = "pressure";  // lines parted by "\n"
+  std::string unit;                   // under the bar's title; empty: none
   // Label the bar's two ends with low and high themselves; a round tick too
   // near an end for its label to stand apart gives way to the end's.
-  bool labelEnds = false;
+  bool labelEnds = true;
+  LengthUnit length;          // the unit of the scale bar
+  std::vector<Edge> edges;    // lines drawn over the map
+  // The femur frame's directions at the map's rim, for a disc of domeflat:
+  // its x points posterior, its y lateral.
+  bool directions = false;
 };
 
-// The label size, in font pixels per glyph pixel.
-constexpr int kLabelSize = 2;
-// The map is magnified (by a whole factor) to at least this height, so that
-// the bar beside it holds its ticks legibly, unless its width forbids.
-constexpr int kMinMapHeight = 180;
-// The largest map side in pixels that a picture may have.
-constexpr int kMaxMapSide = 8192;
+// A text as placed: the left end of its baseline at (x, y), in points from
+// the figure's top left corner.
+struct Text {
+  std::string text;
+  double x = 0.0, y = 0.0, size = 0.0;
+  bool bold = false;
+};
 
-// Places in the picture, in pixels from its top left corner.
-struct Layout {
-  int mapX = 0, mapY = 0, mapW = 0, mapH = 0;
-  int magnify = 1;  // the whole factor applied to the map at its scale
-  int titleX = 0, titleY = 0;
-  std::vector<std::string> titleLines;  // the title's lines, then the unit
-  int barX = 0, barY = 0, barW = 0, barH = 0;  // the colour bar inside its frame
-  int tickX = 0, labelX = 0;                   // tick marks start at tickX
-  std::vector<double> ticks;                   // from the low end up
+// Where a panel's parts stand, in points from the figure's top left corner.
+struct PanelPlace {
+  double mapX = 0.0, mapY = 0.0, mapW = 0.0, mapH = 0.0;
+  double barX = 0.0, barY = 0.0, barW = 0.0, barH = 0.0;  // barW 0: no bar
+  double tickRight = 0.0;     // the right end of the tick marks
+  std::vector<double> ticks;  // from the low end up
   std::vector<std::string> tickLabels;
-  std::vector<int> tickY;                      // the bar row of each tick
-  int scaleX = 0, scaleY = 0, scaleW = 0;      // the scale bar, scaleW pixels long
-  double scaleLength = 0.0;                    // what it stands for, in the length unit
-  std::string scaleLabel;
-  int scaleLabelX = 0, scaleLabelY = 0;
-  int width = 0, height = 0;
+  std::vector<double> tickY;
+  double scaleX = 0.0, scaleY = 0.0, scaleW = 0.0, scaleThick = 0.0;  // the scale bar's box
+  double scaleLength = 0.0;  // what it stands for, in its length unit
+};
+
+struct Layout {
+  double width = 0.0, height = 0.0;  // points
+  double pixelsPerPoint = 1.0;       // dpi / 72
+  int pixelWidth = 0, pixelHeight = 0;  // of a PNG
+  std::vector<PanelPlace> panels;
+  std::vector<Text> texts;
 };
 
 // The map's size in pixels at `scale` before any magnification: nx x ny
@@ -69,34 +124,39 @@ struct Layout {
 // taking `scale` pixels.
 void mapSize(const Grid& grid, int scale, double& width, double& height);
 
-// 5 to 7 round values (k times 1, 2, 5, 2.5, 4, 3, 1.5, 6 or 8 times a
-// power of ten, the first of these that gives 5 to 7)
-// within low..high, from the lowest up; a range without width gives low only.
-std::vector<double> ticksOf(double low, double high);
+// ok when a scaled map stays within kMaxMapSide on both sides; else prints
+// the size and returns pictureTooLarge.
+Status checkPictureSize(const Grid& grid, int scale);
 
-// A round length (1, 2 or 5 times a power of ten) of at most `most`, which is
-// above 0.
-double roundLength(double most);
+// Measures the texts and places everything. Panels stand side by side and
+// share one grid size. Prints one line and returns pictureTooLarge when the
+// width leaves the maps too little room beside their labels (the line says
+// the least width that serves) or a PNG would exceed kMaxPictureSide.
+Status layoutFigure(const std::vector<Panel>& panels, const Print& print, Layout& layout);
 
-// A tick value as written beside the bar ("%.6g", with -0 written as 0).
-std::string labelOf(double v);
+// A drawn figure: a PNG's pixels, or the bytes of a PDF or SVG file.
+struct Drawn {
+  Format format = Format::png;
+  Picture picture;
+  std::string bytes;
+  double widthMm = 0.0, heightMm = 0.0;
+};
 
-Layout layoutOf(const Grid& grid, const Style& style);
+// Draws the panels as `layout` places them. A surface that cannot be made
+// or drawn (no memory) prints "Not enough memory for ..." and gives
+// pictureTooLarge.
+Status drawFigure(const std::vector<Panel>& panels, const Print& print, const Layout& layout,
+                  Drawn& drawn);
 
-// ok when the map stays within kMaxMapSide on both sides; else prints the
-// size and returns pictureTooLarge.
-Status checkPictureSize(const Grid& grid, const Style& style);
-// The same for a map of nx x ny nodes with equal spacings.
-Status checkPictureSize(int nx, int ny, int scale);
+// layoutFigure, then drawFigure.
+Status makeFigure(const std::vector<Panel>& panels, const Print& print, Drawn& drawn);
 
-// Draws `grid` with `map` over style.low..style.high (values beyond it take
-// the end colours), outside marks in kOutsideGrey, nodes in no shell in the
-// background colour. Precondition: checkPictureSize accepted the size.
-Picture drawFigure(const Grid& grid, const ColourMap& map, const Style& style);
+// Writes the figure to `out` (opened "wb"); false when a write failed. The
+// caller still checks the stream with frame::flushedOk.
+bool writeDrawn(FILE* out, const Drawn& drawn);
 
-// Writes the UTF-8 `text` with its top left corner at (x, y), each font
-// pixel size x size; characters without a glyph are left blank; pixels
-// beyond the picture are dropped.
-void drawText(Picture& picture, int x, int y, const std::string& text, int size, Rgb ink);
+// What the line after the write tells of its size: "W x H pixels" for a
+// PNG, "W x H mm" (one decimal) for a PDF or an SVG.
+std::string sizeText(const Drawn& drawn);
 
 }  // namespace maps

@@ -13,7 +13,7 @@
 #include "grid.h"
 #include "load.h"
 #include "output_set.h"
-#include "pngwrite.h"
+#include "footprint.h"
 #include "render.h"
 #include "report.h"
 #include "settings.h"
@@ -27,7 +27,7 @@ namespace {
 
 // One deck through reading, grid building and its figures.
 Status loadMap(FILE* in, FILE* mask, const char* path, int wanted, const Settings& s, Grid& grid,
-               MapFigures& m) {
+               MapFigures& m, Footprint* footprint = nullptr) {
   FilmMask film;
   film.in = mask;
   film.path = s.mask;
@@ -40,6 +40,7 @@ Status loadMap(FILE* in, FILE* mask, const char* path, int wanted, const Setting
     m.onFilm = static_cast<int>(film.footprint.onFilm);
     m.offFilm = static_cast<int>(film.footprint.film.size() - film.footprint.onFilm);
     m.filmArea = filmArea(film.footprint, grid, s.unit.length);
+    if (footprint != nullptr) *footprint = film.footprint;
   }
   m.path = path;
   m.geometry = geometryOf(grid);
@@ -95,45 +96,55 @@ void rangeOf(const Grid& grid, bool difference, const Settings& s, double& low, 
   }
 }
 
-// The bar's title: what the colours stand for, and for a difference which
-// deck was taken from which.
-std::string titleOf(const MapFigures& a, const MapFigures* b) {
-  if (b == nullptr) return "pressure";
-  return "difference\n" + shortName(a.path, a.deck) + "\n\u2212 " + shortName(b->path, b->deck);
-}
-
-// What the picture shows besides the map: the colour range, the bar's
-// title and unit, the scale bar's unit and, with -contour, the contact of
-// the first deck.
-Style styleOf(const Settings& s, const Grid& shown, const Grid& first, const MapFigures& a,
-              const MapFigures* b) {
-  Style style;
-  style.scale = s.scale;
-  rangeOf(shown, b != nullptr, s, style.low, style.high);
-  style.title = titleOf(a, b);
-  if (s.pressureUnit != nullptr) style.unit = s.pressureUnit;
-  style.length = s.unit;
-  if (s.contour) {
-    style.contourOf = &first;
-    style.threshold = a.figures.threshold;
+// 1 on the nodes on the film, 0 off it, every node a pressure: its contact's
+// boundary is the edge of the film's footprint.
+Grid footprintGrid(const Grid& grid, const Footprint& footprint) {
+  Grid g = grid;
+  for (int r = 0; r < g.ny; ++r) {
+    for (int c = 0; c < g.nx; ++c) {
+      g.mark[g.index(c, r)] = Mark::pressure;
+      g.value[g.index(c, r)] = footprint.covers(c, r) ? 1.0 : 0.0;
+    }
   }
-  return style;
+  return g;
 }
 
-// The picture and the files asked for, written as a set: none replaces an
+// The figure's one panel: the colour range, the bar's title and unit, the
+// scale bar's unit and, with -contour, the contact of the first deck, with
+// a mask the film's edge.
+Panel panelOf(const Settings& s, const Grid& shown, const Grid& first, const Grid* edge,
+              const MapFigures& a, bool difference) {
+  Panel p;
+  p.grid = &shown;
+  p.map = s.map;
+  rangeOf(shown, difference, s, p.low, p.high);
+  if (difference && !s.rangeGiven) {
+    p.high = roundSymmetricEnd(p.high);
+    p.low = -p.high;
+  }
+  p.barTitle = difference ? "difference" : "pressure";
+  if (s.pressureUnit != nullptr) p.unit = s.pressureUnit;
+  if (s.title != nullptr) p.title = s.title;
+  p.length = s.unit;
+  if (s.contour) p.edges.push_back({&first, a.figures.threshold, kBackground});
+  if (edge != nullptr) p.edges.push_back({edge, 0.5, kInk});
+  p.directions = s.directions && a.disc;
+  return p;
+}
+
+// The figure and the files asked for, written as a set: none replaces an
 // earlier file before all are whole, and the lines that say so come last.
-Status writeFiles(const Settings& s, frame::OutputSet& outputs, const Picture& picture,
+Status writeFiles(const Settings& s, frame::OutputSet& outputs, const Drawn& figure,
                   const Grid& shown, const MapFigures& a, const MapFigures* b, const Difference* d) {
   if (!outputs.openOrSay()) return openFailure;
-  if (!writePng(outputs.stream("-o"), picture)) {
+  if (!writeDrawn(outputs.stream("-o"), figure)) {
     std::printf("Failure writing file %s\n", s.output);
     return writeFailure;
   }
   if (s.json != nullptr) writeJson(outputs.stream("-json"), a, b, d, s.unit, s.pressureUnit);
   if (s.csv != nullptr) writeCsv(outputs.stream("-csv"), shown, s.unit);
   if (!outputs.commitOrSay()) return writeFailure;
-  std::printf("picture written to file : %s (%d x %d pixels)\n", s.output, picture.width,
-              picture.height);
+  std::printf("picture written to file : %s (%s)\n", s.output, sizeText(figure).c_str());
   if (s.json != nullptr) std::printf("figures written to file : %s\n", s.json);
   if (s.csv != nullptr) std::printf("nodes written to file : %s\n", s.csv);
   return ok;
@@ -182,7 +193,8 @@ Status run(int argc, char** argv) {
 
   Grid grid;
   MapFigures first;
-  Status status = loadMap(inGuard.get(), maskGuard.get(), s.input, s.deck, s, grid, first);
+  Footprint footprint;
+  Status status = loadMap(inGuard.get(), maskGuard.get(), s.input, s.deck, s, grid, first, &footprint);
   if (status != ok) return status;
 
   const Grid* shown = &grid;
@@ -195,13 +207,22 @@ Status run(int argc, char** argv) {
   }
 
   std::printf("\nDrawing picture ...\n");
-  const Style style = styleOf(s, *shown, grid, first, s.diff != nullptr ? &second : nullptr);
-  status = checkPictureSize(*shown, style);
+  if (s.directions && !first.disc)
+    std::printf(" Warning-deck %d of %s is a film deck, no disc: -directions is passed over\n",
+                first.deck, s.input);
+  const Grid edge = s.mask != nullptr ? footprintGrid(grid, footprint) : Grid{};
+  const Panel panel =
+      panelOf(s, *shown, grid, s.mask != nullptr ? &edge : nullptr, first, s.diff != nullptr);
+  if (s.scale > 0) {
+    status = checkPictureSize(*shown, s.scale);
+    if (status != ok) return status;
+  }
+  Drawn figure;
+  status = makeFigure({panel}, s.print, figure);
   if (status != ok) return status;
-  const Picture picture = drawFigure(*shown, *s.map, style);
-  std::printf("colour map %s from %.6g to %.6g\n", s.map->name, style.low, style.high);
+  std::printf("colour map %s from %.6g to %.6g\n", s.map->name, panel.low, panel.high);
 
-  return writeFiles(s, outputs, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
+  return writeFiles(s, outputs, figure, *shown, first, s.diff != nullptr ? &second : nullptr,
                     s.diff != nullptr ? &diff : nullptr);
 }
 

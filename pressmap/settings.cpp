@@ -16,31 +16,37 @@ namespace {
 
 // Every option name, so that a value that is one is refused.
 constexpr const char* kOptions[] = {"-contour", "-csv", "-deck", "-diff", "-diffdeck",
-                                    "-json", "-list", "-map", "-mask", "-o", "-pixel", "-radius",
-                                    "-range", "-scale", "-threshold", "-unit"};
+                                    "-directions", "-dpi", "-fontsize", "-json", "-list", "-map",
+                                    "-mask", "-o", "-pixel", "-radius", "-range", "-scale",
+                                    "-threshold", "-title", "-unit", "-width"};
 
 }  // namespace
 
 void printUsage() {
   frame::printUsage(
-      "Draws a pressure map deck (.k) as a PNG picture and prints its contact figures\n",
+      "Draws a pressure map deck (.k) as a figure (PNG, PDF or SVG) and prints its contact figures\n",
       "Usage: pressmap [input file (.k)] [OPTIONS]\n",
       {"  -contour\t\t\t\t= draw the contact boundary (the threshold) as a thin line; default 'off'\n",
        "  -csv <file (.csv)>\t\t\t= write one row per node: x, y, pressure, mark; default 'none'\n",
        "  -deck <n (int)>\t\t\t= deck of the input file to read, counted from 1; default 'the last complete deck'\n",
        "  -diff <other file (.k)>\t\t= draw the difference input - other (same grid) instead; default 'none'\n",
        "  -diffdeck <n (int)>\t\t= deck of the other file to read, counted from 1; default 'the last complete deck'\n",
+       "  -directions\t\t\t\t= mark a disc deck's femur frame at its rim: anterior left, posterior right, lateral top, medial bottom; default 'off'\n",
+       "  -dpi <n (int)>\t\t\t= pixels per inch of a PNG, 50 to 2400; default '300'\n",
+       "  -fontsize <pt (double)>\t\t= size of the labels in points, 4 to 36 (titles 9/8 of it); default '8'\n",
        "  -json <file (.json)>\t\t= write the printed figures as one JSON object; default 'none'\n",
        "  -list\t\t\t\t= print the decks of the input file and stop; default 'off'\n",
        "  -map <name>\t\t\t= colour map: viridis, magma, inferno, plasma or coolwarm; default 'viridis' ('coolwarm' with -diff)\n",
        "  -mask <file (.raw)>\t\t\t= filmscan's mask of the film's footprint: nodes off the film are not measured and drawn grey; default 'none'\n",
-       "  -o <outfile (.png)>\t\t\t= output picture file name; default 'out.png'\n",
+       "  -o <outfile (.png, .pdf or .svg)>\t= output figure file name, its format by its end; default 'out.png'\n",
        "  -pixel <size (double) unit>\t\t= length of one grid unit and its unit's name, e.g. 0.1 mm; default '1 units'\n",
        "  -radius <r (double)>\t\t= radius of the sphere a disc deck was flattened from (grid units); default 'none'\n",
        "  -range <min (double) max (double)>\t= pressures at the ends of the colour bar; default 'the range of the map'\n",
-       "  -scale <n (int)>\t\t\t= picture pixels per grid node along each side, 1 to 64; default '2'\n",
+       "  -scale <n (int)>\t\t\t= the map n pixels per grid node along each side, 1 to 64 (not with -width); default 'none'\n",
        "  -threshold <p (double)>\t\t= contact is a pressure above p; default '1e-06' for disc decks, '0.3275' for film decks\n",
-       "  -unit <name>\t\t\t= the pressure unit of the colour bar and, with -pixel's unit, of the force, e.g. MPa; default 'none'\n"});
+       "  -title <text>\t\t\t= title over the map; default 'none'\n",
+       "  -unit <name>\t\t\t= the pressure unit of the colour bar and, with -pixel's unit, of the force, e.g. MPa; default 'none'\n",
+       "  -width <mm (double)>\t\t= printed width of the whole figure, 20 to 1000 mm (85 one column, 174 two); default '85'\n"});
 }
 
 Settings readOptions(int argc, char** argv) {
@@ -85,6 +91,20 @@ Settings readOptions(int argc, char** argv) {
     } else if (walk.take("-scale")) {
       s.scale = walk.wholeInt("-scale", "entered invalid scale (1 to 64 pixels per node)\n", 1);
       if (s.scale > 64) refuse("entered invalid scale (1 to 64 pixels per node)\n");
+    } else if (walk.take("-width")) {
+      s.print.widthMm = walk.wholeReal("-width", "a width", "entered invalid width (20 to 1000 mm)\n");
+      if (!(s.print.widthMm >= 20.0 && s.print.widthMm <= 1000.0)) refuse("entered invalid width (20 to 1000 mm)\n");
+      s.widthGiven = true;
+    } else if (walk.take("-dpi")) {
+      s.print.dpi = walk.wholeInt("-dpi", "entered invalid resolution (50 to 2400 dpi)\n", 50);
+      if (s.print.dpi > 2400) refuse("entered invalid resolution (50 to 2400 dpi)\n");
+    } else if (walk.take("-fontsize")) {
+      s.print.fontSize = walk.wholeReal("-fontsize", "a size", "entered invalid font size (4 to 36 pt)\n");
+      if (!(s.print.fontSize >= 4.0 && s.print.fontSize <= 36.0)) refuse("entered invalid font size (4 to 36 pt)\n");
+    } else if (walk.take("-title")) {
+      s.title = walk.value("-title", "a text");
+    } else if (walk.take("-directions")) {
+      s.directions = true;
     } else if (walk.take("-threshold")) {
       s.threshold = walk.wholeReal("-threshold", "a pressure", "entered invalid contact threshold\n");
       s.thresholdGiven = true;
@@ -99,6 +119,13 @@ Settings readOptions(int argc, char** argv) {
     }
   }
   if (s.map == nullptr) s.map = findMap(s.diff != nullptr ? "coolwarm" : "viridis");
+  if (s.widthGiven && s.scale > 0) refuse("options -scale and -width exclude each other\n");
+  s.print.scale = s.scale;
+  if (!formatOf(s.output, s.print.format)) {
+    char line[256];
+    std::snprintf(line, sizeof line, "entered unknown figure format of %.150s (.png, .pdf or .svg)\n", s.output);
+    refuse(line);
+  }
   return s;
 }
 
@@ -120,7 +147,11 @@ void echo(const Settings& s) {
   if (s.json != nullptr) std::printf("figures file (JSON) : %s\n", s.json);
   if (s.csv != nullptr) std::printf("node file (CSV) : %s\n", s.csv);
   std::printf("colour map : %s\n", s.map->name);
-  std::printf("scale : %d pixels per node\n", s.scale);
+  if (s.scale > 0) std::printf("scale : %d pixels per node\n", s.scale);
+  else std::printf("figure width : %.6g mm\n", s.print.widthMm);
+  if (s.print.format == Format::png) std::printf("resolution : %d dpi\n", s.print.dpi);
+  std::printf("type : labels %.6g pt, titles %.6g pt\n", s.print.fontSize, s.print.fontSize * kTitleToLabel);
+  if (s.title != nullptr) std::printf("title : %s\n", s.title);
   if (s.rangeGiven) std::printf("colour range : %.6g to %.6g\n", s.low, s.high);
   else std::printf("colour range : the range of the map\n");
   if (s.thresholdGiven) std::printf("contact threshold : %.6g\n", s.threshold);
@@ -129,6 +160,7 @@ void echo(const Settings& s) {
   if (s.pressureUnit != nullptr) std::printf("pressure unit : %s\n", s.pressureUnit);
   if (s.radius > 0.0) std::printf("sphere radius : %.6g grid units\n", s.radius);
   if (s.contour) std::printf("contour : the contact boundary\n");
+  if (s.directions) std::printf("directions : the femur frame's at the disc's rim\n");
 }
 
 }  // namespace pressmap

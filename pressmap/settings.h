@@ -3,6 +3,7 @@
 #pragma once
 
 #include "colourmap.h"
+#include "render.h"
 #include "report.h"
 
 namespace pressmap {
@@ -22,7 +23,11 @@ struct Settings {
   bool pixelGiven = false;
   bool rangeGiven = false;
   double low = 0.0, high = 0.0;
-  int scale = 2;
+  int scale = 0;  // 0: the figure's print width; above 0: pixels per node (the old pictures)
+  bool widthGiven = false;
+  maps::Print print;  // format from -o, -width, -dpi, -fontsize (and the scale)
+  const char* title = nullptr;  // over the map
+  bool directions = false;      // the femur frame's directions at a disc's rim
   bool thresholdGiven = false;
   double threshold = 0.0;
   double radius = 0.0;  // 0: no sphere

@@ -22,7 +22,6 @@
 #include "output_set.h"
 #include "parallel.h"
 #include "panels.h"
-#include "pngwrite.h"
 #include "printout.h"
 #include "render.h"
 #include "report.h"
@@ -71,12 +70,12 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
 
 // The picture and the files asked for, written as a set: none replaces an
 // earlier file before all are whole, and the lines that say so come last.
-int writeResults(const Settings& s, frame::OutputSet& outputs, const maps::Picture& picture,
+int writeResults(const Settings& s, frame::OutputSet& outputs, const maps::Drawn& figure,
                  const Comparison& c, const ForceComparison& forces, const SearchResult* search,
                  const Map& model, const Map& film, const Field& modelField,
                  const Carried& carried) {
   if (!outputs.openOrSay()) return maps::openFailure;
-  if (!maps::writePng(outputs.stream("-o"), picture)) {
+  if (!maps::writeDrawn(outputs.stream("-o"), figure)) {
     std::printf("Failure writing file %s\n", s.picture);
     return maps::writeFailure;
   }
@@ -86,8 +85,7 @@ int writeResults(const Settings& s, frame::OutputSet& outputs, const maps::Pictu
   if (s.csv != nullptr)
     writeCsv(outputs.stream("-csv"), modelField, carried, s.filmMask != nullptr);
   if (!outputs.commitOrSay()) return maps::writeFailure;
-  std::printf("picture written to file : %s (%d x %d pixels)\n", s.picture, picture.width,
-              picture.height);
+  std::printf("picture written to file : %s (%s)\n", s.picture, maps::sizeText(figure).c_str());
   if (s.json != nullptr) std::printf("figures written to file : %s\n", s.json);
   if (s.csv != nullptr) std::printf("bins written to file : %s\n", s.csv);
   return maps::ok;
@@ -180,18 +178,16 @@ int run(int argc, char** argv) {
 
   std::printf("\nWriting results ...\n");
   const Carried carried = onFilmOnly(carry(modelField, filmAtBins, search.best), footprint);
-  const int scale = panelScale(model.grid.nx, model.grid.ny);
-  if (3LL * model.grid.nx * scale > maps::kMaxMapSide ||
-      1LL * model.grid.ny * scale > maps::kMaxMapSide) {
-    std::printf(
-        "Three panels of %d x %d bins are too large for one picture (at most %d pixels a side)\n",
-        model.grid.nx, model.grid.ny, maps::kMaxMapSide);
-    return maps::pictureTooLarge;
-  }
-  const maps::Picture picture =
-      drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic, s.modelUnit,
-                 footprint);
-  return writeResults(s, outputs, picture, c, forces, searched ? &search : nullptr, model, film,
+  PanelOptions panels;
+  panels.aligned = s.align == Align::automatic;
+  panels.unit = s.modelUnit;
+  panels.footprint = footprint;
+  std::copy(s.titles, s.titles + 3, panels.titles);
+  panels.pressureUnit = s.pressureUnit;
+  maps::Drawn figure;
+  status = drawPanels(model.grid, modelField, carried, panels, s.print, figure);
+  if (status != maps::ok) return status;
+  return writeResults(s, outputs, figure, c, forces, searched ? &search : nullptr, model, film,
                       modelField, carried);
 }
 

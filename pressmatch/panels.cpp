@@ -9,11 +9,6 @@
 namespace match {
 namespace {
 
-constexpr int kTitleTop = 10;  // the picture's border above the titles
-// The strip above the panels: the border, one line of labels, a gap; the
-// panels' own border follows.
-constexpr int kTitleStrip = kTitleTop + 7 * maps::kLabelSize + 4;
-
 maps::Grid withValues(const maps::Grid& grid, const Field& model,
                       const std::vector<double>& values) {
   maps::Grid g = grid;
@@ -23,23 +18,17 @@ maps::Grid withValues(const maps::Grid& grid, const Field& model,
   return g;
 }
 
-// `p` drawn into `into` with its top left corner at (x, y), `width` columns of it.
-void paste(maps::Picture& into, const maps::Picture& p, int x, int y, int width) {
-  for (int row = 0; row < p.height; ++row) {
-    for (int col = 0; col < width; ++col) into.put(x + col, y + row, p.at(col, row));
-  }
-}
-
-maps::Style styleOf(double low, double high, int scale, const maps::LengthUnit& unit,
-                    const char* barTitle) {
-  maps::Style s;
-  s.low = low;
-  s.high = high;
-  s.scale = scale;
-  s.length = unit;
-  s.title = barTitle;
-  s.labelEnds = true;
-  return s;
+maps::Panel panelOf(const char* letter, const char* given, const char* title, double low,
+                    double high, const char* barTitle, const PanelOptions& o) {
+  maps::Panel p;
+  p.letter = letter;
+  p.title = given != nullptr ? given : title;
+  p.low = low;
+  p.high = high;
+  p.barTitle = barTitle;
+  if (o.pressureUnit != nullptr) p.unit = o.pressureUnit;
+  p.length = o.unit;
+  return p;
 }
 
 // `g` with the bins that lie off the film given the outside mark.
@@ -64,63 +53,50 @@ maps::Grid filmEdge(maps::Grid g, const Carried& film) {
 
 }  // namespace
 
-int panelScale(int nx, int ny) { return std::clamp(400 / std::max(nx, ny), 1, 16); }
-
-Panels panelsOf(const Field& model, const Carried& film, int scale, bool aligned,
-                const maps::LengthUnit& unit, bool footprint) {
+Panels panelsOf(const Field& model, const Carried& film, const PanelOptions& o) {
   double high = 0.0, largest = 0.0;
   for (std::size_t i = 0; i < model.value.size(); ++i) {
     if (model.valid[i] == 0) continue;
     high = std::max(high, model.value[i]);
-    if (footprint && !(film.cover[i] >= kFilmContactPart)) continue;
+    if (o.footprint && !(film.cover[i] >= kFilmContactPart)) continue;
     high = std::max(high, film.value[i]);
     largest = std::max(largest, std::fabs(model.value[i] - film.value[i]));
   }
+  const double end = maps::roundSymmetricEnd(largest);
   Panels p;
-  p.model = {"model", styleOf(0.0, high, scale, unit, "pressure")};
-  p.film = {aligned ? "film, aligned" : "film, as placed", p.model.style};
-  p.difference = {"model \u2212 film",
-                  styleOf(-largest, largest, scale, unit, "difference\nmodel \u2212 film")};
+  p.model = panelOf("(a)", o.titles[0], "model", 0.0, high, "pressure", o);
+  p.model.bar = false;  // the film's bar beside it serves both
+  p.film = panelOf("(b)", o.titles[1], o.aligned ? "film, aligned" : "film, as placed", 0.0, high,
+                   "pressure", o);
+  p.difference = panelOf("(c)", o.titles[2], "model \u2212 film", -end, end, "difference", o);
   return p;
 }
 
-maps::Picture drawPanels(const maps::Grid& grid, const Field& model, const Carried& film, int scale,
-                         bool aligned, const maps::LengthUnit& unit, bool footprint) {
+maps::Status drawPanels(const maps::Grid& grid, const Field& model, const Carried& film,
+                        const PanelOptions& o, const maps::Print& print, maps::Drawn& drawn,
+                        maps::Layout* layout) {
   std::vector<double> difference(model.value.size(), 0.0);
   for (std::size_t i = 0; i < model.value.size(); ++i) {
     if (model.valid[i] != 0) difference[i] = model.value[i] - film.value[i];
   }
-  Panels p = panelsOf(model, film, scale, aligned, unit, footprint);
-  const maps::ColourMap& sequential = *maps::findMap("viridis");
-  const maps::ColourMap& diverging = *maps::findMap("coolwarm");
-  const maps::Grid edge = footprint ? filmEdge(grid, film) : maps::Grid{};
-  if (footprint) {
-    p.film.style.contourOf = &edge;
-    p.film.style.threshold = 0.5;
-  }
-  auto onFilm = [&](maps::Grid g) { return footprint ? offFilm(std::move(g), film) : g; };
-  const maps::Picture pictures[3] = {
-      maps::drawFigure(withValues(grid, model, model.value), sequential, p.model.style),
-      maps::drawFigure(onFilm(withValues(grid, model, film.value)), sequential, p.film.style),
-      maps::drawFigure(onFilm(withValues(grid, model, difference)), diverging,
-                       p.difference.style)};
-  // The model's panel without its bar: the film's beside it serves both.
-  const maps::Layout l = maps::layoutOf(grid, p.model.style);
-  const int widths[3] = {l.mapX + l.mapW, pictures[1].width, pictures[2].width};
-  const std::string* titles[3] = {&p.model.title, &p.film.title, &p.difference.title};
-
-  maps::Picture out;
-  out.width = widths[0] + widths[1] + widths[2];
-  out.height = kTitleStrip + std::max({pictures[0].height, pictures[1].height, pictures[2].height});
-  out.rgb.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 3,
-                 255);
-  int left = 0;
-  for (int k = 0; k < 3; ++k) {
-    paste(out, pictures[k], left, kTitleStrip, widths[k]);
-    maps::drawText(out, left + l.mapX, kTitleTop, *titles[k], maps::kLabelSize, maps::kInk);
-    left += widths[k];
-  }
-  return out;
+  Panels p = panelsOf(model, film, o);
+  auto onFilm = [&](maps::Grid g) { return o.footprint ? offFilm(std::move(g), film) : g; };
+  const maps::Grid grids[3] = {withValues(grid, model, model.value),
+                               onFilm(withValues(grid, model, film.value)),
+                               onFilm(withValues(grid, model, difference))};
+  const maps::Grid edge = o.footprint ? filmEdge(grid, film) : maps::Grid{};
+  if (o.footprint) p.film.edges.push_back({&edge, 0.5, maps::kInk});
+  p.model.map = p.film.map = maps::findMap("viridis");
+  p.difference.map = maps::findMap("coolwarm");
+  p.model.grid = &grids[0];
+  p.film.grid = &grids[1];
+  p.difference.grid = &grids[2];
+  const std::vector<maps::Panel> panels = {p.model, p.film, p.difference};
+  maps::Layout l;
+  const maps::Status status = maps::layoutFigure(panels, print, l);
+  if (status != maps::ok) return status;
+  if (layout != nullptr) *layout = l;
+  return maps::drawFigure(panels, print, l, drawn);
 }
 
 }  // namespace match

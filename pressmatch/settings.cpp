@@ -11,7 +11,7 @@ namespace {
 const char* const kOptions[] = {
     "-pixel", "-filmpixel", "-deck",  "-filmdeck", "-threshold", "-filmthreshold",
     "-limit", "-mirror",    "-nomirror", "-align", "-o",         "-json",         "-csv",
-    "-filmmask", "-unit"};
+    "-filmmask", "-unit", "-width", "-dpi", "-fontsize", "-titles"};
 
 // `format` holds the line end: the message is one line, then the usage.
 [[noreturn]] void refuse(const char* format, const char* what) {
@@ -42,12 +42,15 @@ void printUsage() {
       {"  -align <auto|none>\t\t\t= search the film's rotation and shift, or compare as placed; "
        "default 'auto'\n",
        "  -csv <file (.csv)>\t\t\t= write one row per model bin; default 'none'\n",
+       "  -dpi <n (int)>\t\t\t\t= pixels per inch of a PNG, 50 to 2400; default '300'\n",
        "  -deck <n (int)>\t\t\t= deck of the model file, counted from 1; default 'the last "
        "complete deck'\n",
        "  -filmdeck <n (int)>\t\t\t= deck of the film file, counted from 1; default 'the last "
        "complete deck'\n",
        "  -filmmask <file (.raw)>\t\t= filmscan's mask of the film's footprint: film nodes off "
        "it are not measured; default 'none'\n",
+       "  -fontsize <pt (double)>\t\t= size of the labels in points, 4 to 36 (titles 9/8 of it); "
+       "default '8'\n",
        "  -filmpixel <size (double) unit>\t= length of one film grid unit; default '1 units'\n",
        "  -filmthreshold <p (double)>\t\t= film contact is a pressure above p; default as "
        "pressmap's\n",
@@ -57,13 +60,17 @@ void printUsage() {
        "  -mirror\t\t\t\t= try the film mirrored only (scanned face down); default 'both "
        "sides'\n",
        "  -nomirror\t\t\t\t= try the film as scanned only (face up); default 'both sides'\n",
-       "  -o <outfile (.png)>\t\t\t= picture of model, aligned film and difference; default "
-       "'match.png'\n",
+       "  -o <outfile (.png, .pdf or .svg)>\t= figure of model, aligned film and difference, its "
+       "format by its end; default 'match.png'\n",
        "  -pixel <size (double) unit>\t\t= length of one model grid unit; default '1 mm'\n",
        "  -threshold <p (double)>\t\t= model contact is a pressure above p; default as "
        "pressmap's\n",
-       "  -unit <name>\t\t\t\t= the pressure unit of both maps and, with -pixel's unit, of the "
-       "forces, e.g. MPa; default 'none'\n"});
+       "  -titles <a> <b> <c>\t\t\t= titles of the three panels; default 'model', 'film, "
+       "aligned' ('film, as placed' with -align none), 'model \u2212 film'\n",
+       "  -unit <name>\t\t\t\t= the pressure unit of both maps, named on the bars, and, with "
+       "-pixel's unit, of the forces, e.g. MPa; default 'none'\n",
+       "  -width <mm (double)>\t\t\t= printed width of the whole figure, 20 to 1000 mm (85 one "
+       "column, 174 two); default '85'\n"});
 }
 
 Settings readOptions(int argc, char** argv) {
@@ -113,6 +120,22 @@ Settings readOptions(int argc, char** argv) {
       s.filmMask = walk.value("-filmmask", "a file name");
     } else if (walk.take("-unit")) {
       s.pressureUnit = walk.value("-unit", "a unit name");
+    } else if (walk.take("-width")) {
+      s.print.widthMm = walk.wholeReal("-width", "a width", "entered invalid width (20 to 1000 mm)\n");
+      if (!(s.print.widthMm >= 20.0 && s.print.widthMm <= 1000.0))
+        refuse("%s", "entered invalid width (20 to 1000 mm)\n");
+    } else if (walk.take("-dpi")) {
+      s.print.dpi = walk.wholeInt("-dpi", "entered invalid resolution (50 to 2400 dpi)\n", 50);
+      if (s.print.dpi > 2400) refuse("%s", "entered invalid resolution (50 to 2400 dpi)\n");
+    } else if (walk.take("-fontsize")) {
+      s.print.fontSize =
+          walk.wholeReal("-fontsize", "a size", "entered invalid font size (4 to 36 pt)\n");
+      if (!(s.print.fontSize >= 4.0 && s.print.fontSize <= 36.0))
+        refuse("%s", "entered invalid font size (4 to 36 pt)\n");
+    } else if (walk.take("-titles")) {
+      s.titles[0] = walk.value("-titles", "three titles");
+      s.titles[1] = walk.value("-titles", "three titles");
+      s.titles[2] = walk.value("-titles", "three titles");
     } else if (walk.take("-o")) {
       s.picture = walk.value("-o", "a file name");
     } else if (walk.take("-json")) {
@@ -123,6 +146,8 @@ Settings readOptions(int argc, char** argv) {
       refuse("unknown option %s\n", walk.current());
     }
   }
+  if (!maps::formatOf(s.picture, s.print.format))
+    refuse("entered unknown figure format of %s (.png, .pdf or .svg)\n", s.picture);
   return s;
 }
 
@@ -159,6 +184,12 @@ void echo(const Settings& s) {
   std::printf("alignment : %s%s\n", s.align == Align::automatic ? "auto" : "none",
               s.align == Align::automatic ? side : "");
   std::printf("output picture : %s\n", s.picture);
+  std::printf("figure width : %.6g mm\n", s.print.widthMm);
+  if (s.print.format == maps::Format::png) std::printf("resolution : %d dpi\n", s.print.dpi);
+  std::printf("type : labels %.6g pt, titles %.6g pt\n", s.print.fontSize,
+              s.print.fontSize * maps::kTitleToLabel);
+  if (s.titles[0] != nullptr)
+    std::printf("titles : %s | %s | %s\n", s.titles[0], s.titles[1], s.titles[2]);
   if (s.json != nullptr) std::printf("figures file : %s\n", s.json);
   if (s.csv != nullptr) std::printf("bins file : %s\n", s.csv);
 }

@@ -2,6 +2,7 @@
 // known by name; anything else ends the run with the usage.
 #pragma once
 
+#include "render.h"
 #include "report.h"
 #include "search.h"
 
@@ -27,6 +28,8 @@ struct Settings {
   const char* csv = nullptr;
   const char* pressureUnit = nullptr;  // both maps' pressures, for the unit of the forces
   const char* filmMask = nullptr;  // filmscan's mask raw: film nodes off it are not measured
+  maps::Print print;  // format from -o, -width, -dpi, -fontsize
+  const char* titles[3] = {nullptr, nullptr, nullptr};  // -titles; null: the defaults
 };
 
 // Prints the usage text and ends the process with status -1.

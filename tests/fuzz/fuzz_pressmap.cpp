@@ -35,14 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (force.hasCentre && !(force.finite && std::isfinite(force.centreX) && std::isfinite(force.centreY)))
     std::abort();
   (void)maps::sphereForce(grid, f.threshold, 1.0 + (data[0] >> 2), 1.0);
-  maps::Style style;
-  style.scale = 1;
-  style.low = f.low;
-  style.high = f.high;
-  style.contourOf = &grid;
-  if (grid.value.size() <= 4096 && maps::checkPictureSize(grid, style) == maps::ok) {
-    const maps::Picture p = maps::drawFigure(grid, *maps::findMap("viridis"), style);
-    if (p.width <= 0 || p.height <= 0) std::abort();
+  maps::Panel panel;
+  panel.grid = &grid;
+  panel.map = maps::findMap("viridis");
+  panel.low = f.low;
+  panel.high = f.high;
+  panel.edges.push_back({&grid, f.threshold, maps::kInk});
+  maps::Print print;
+  print.scale = 1;
+  print.dpi = 72;
+  if (grid.value.size() <= 4096 && maps::checkPictureSize(grid, 1) == maps::ok) {
+    maps::Drawn d;
+    if (maps::makeFigure({panel}, print, d) == maps::ok &&
+        (d.picture.width <= 0 || d.picture.height <= 0))
+      std::abort();
   }
   return 0;
 }

@@ -144,13 +144,14 @@ TEST(PressmapDeckKind, DiscOnlyWhenEveryNodeOutsideItsDiscHoldsTheMark) {
         }
       }
     EXPECT_EQ(marked, c.disc ? fives : 0) << c.name;
-    // Outside marks are drawn grey: a film's picture has none.
+    // Outside marks are drawn grey: a film's picture has none, but for
+    // the few pixels of the type's smoothed edges that happen to be that grey.
     fixtures::Png png;
     ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png)) << c.name;
     int grey = 0;
     for (int y = 0; y < png.height; ++y)
       for (int x = 0; x < png.width; ++x) grey += png.at(x, y) == maps::kOutsideGrey;
-    EXPECT_EQ(grey > 0, c.disc) << c.name << ": " << grey << " grey pixels";
+    EXPECT_EQ(grey > 40, c.disc) << c.name << ": " << grey << " grey pixels";
   }
 }
 

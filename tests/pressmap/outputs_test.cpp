@@ -297,14 +297,16 @@ TEST(PressmapOutputs, StretchedGridIsDrawnToScale) {
   EXPECT_NEAR(width, height * (4 * 3.0) / (3 * 1.0), 1.0) << width << " x " << height;
 }
 
-// -contour draws the contact boundary between nodes: on the last pixel
-// column of a node in contact whose right neighbour is not, not inside it.
+// -contour draws the contact boundary between nodes: a line along the side
+// between a node in contact and one that is not, none inside a node or
+// between two nodes in contact.
 TEST(PressmapOutputs, ContourLinesTheContactBoundary) {
   TempDir dir;
   dir.write("p.k", plateText());
   // Above 1.5 on the plate: (0, 1), (1, 1), (0, 2) and (2, 2).
-  const auto plain = run(PRESSMAP_EXE, {"p.k", "-threshold", "1.5", "-o", "a.png"}, dir.path());
-  const auto lined = run(PRESSMAP_EXE, {"p.k", "-threshold", "1.5", "-contour", "-o", "b.png"}, dir.path());
+  const auto plain = run(PRESSMAP_EXE, {"p.k", "-threshold", "1.5", "-scale", "2", "-o", "a.png"}, dir.path());
+  const auto lined =
+      run(PRESSMAP_EXE, {"p.k", "-threshold", "1.5", "-scale", "2", "-contour", "-o", "b.png"}, dir.path());
   ASSERT_EQ(plain.status, 0) << plain.out;
   ASSERT_EQ(lined.status, 0) << lined.out;
   EXPECT_NE(lined.out.find("contour : the contact boundary\n"), std::string::npos);
@@ -312,23 +314,20 @@ TEST(PressmapOutputs, ContourLinesTheContactBoundary) {
   ASSERT_TRUE(fixtures::readPng(dir.file("a.png"), a));
   ASSERT_TRUE(fixtures::readPng(dir.file("b.png"), b));
   ASSERT_EQ(a.width, b.width);
-  // The map's left edge and the right edge of node (1, 1): the map is three
-  // equal node columns wide, found from its first coloured pixel row.
+  // The map (360 x 180 pixels at -scale 2, nodes of 120 x 60) is the
+  // leftmost thing in the picture, its top left corner the first pixel that
+  // is not white in its first column.
   int left = 0;
-  while (a.at(left, a.height / 3) == maps::kBackground) ++left;
-  int right = left;
-  while (a.at(right, 12) != maps::kBackground) ++right;
-  const int column = (right - left) / 3;
+  while (left < a.width && a.at(left, a.height / 4) == maps::kBackground) ++left;
   int top = 0;
-  while (a.at(left + 1, top) == maps::kBackground) ++top;
-  const int mapH = (right - left) / 2;  // 3 x 2 wide by 3 x 1 high
-  const int y = top + mapH / 2;         // the middle row of nodes
-  const int edge = left + 2 * column - 1;
-  const maps::Rgb line = b.at(edge, y);
-  EXPECT_NE(line, a.at(edge, y));
-  EXPECT_TRUE(line == maps::kInk || line == maps::kBackground);
+  while (top < a.height && a.at(left, top) == maps::kBackground) ++top;
+  const int column = 120;
+  const int y = top + 90;  // the middle row of nodes
+  const int edge = left + 2 * column;  // between (1, 1) and (2, 1)
+  EXPECT_TRUE(b.at(edge, y) != a.at(edge, y) || b.at(edge - 1, y) != a.at(edge - 1, y));
   EXPECT_EQ(b.at(edge - column / 2, y), a.at(edge - column / 2, y));  // inside the node
   // Between (0, 1) and (1, 1), both in contact: no line.
+  EXPECT_EQ(b.at(left + column, y), a.at(left + column, y));
   EXPECT_EQ(b.at(left + column - 1, y), a.at(left + column - 1, y));
 }
 

@@ -25,104 +25,52 @@ std::string textOf(const fixtures::GridDeck& g, bool complete = true) {
 
 const maps::ColourMap& map(const char* name) { return *maps::findMap(name); }
 
-// Where the map stands in the picture, from the picture's known geometry:
-// a white border of 10 pixels, then the map, whose shorter spacing takes
-// `scale` pixels before it is magnified by the least whole factor that gives
-// it 180 rows or more. The plate (3 x 3 nodes of 2 x 1 units) is 6 s x 3 s
-// pixels at scale s: at 1, 2 and 3 the factor (60, 30, 20) makes it 360 x 180,
-// each node a square of 120 x 60 pixels.
+// Where the map stands in the picture. With -scale the map keeps the old
+// pictures' size: its shorter spacing takes `scale` pixels before it is
+// magnified by the least whole factor that gives it 180 rows or more. The
+// plate (3 x 3 nodes of 2 x 1 units) is 6 s x 3 s pixels at scale s: at 1,
+// 2 and 3 the factor (60, 30, 20) makes it 360 x 180, each node a square of
+// 120 x 60 pixels. Without a title nothing stands above the map and nothing
+// left of it, and its edges are on whole pixels: its top left corner is the
+// picture's first pixel, column by column, that is not white.
 struct MapBox {
   int x, y, w, h;
 };
-constexpr MapBox kPlateMap{10, 10, 360, 180};
+MapBox plateMap(const fixtures::Png& png) {
+  for (int x = 0; x < png.width; ++x)
+    for (int y = 0; y < png.height; ++y)
+      if (png.at(x, y) != maps::kBackground) return {x, y, 360, 180};
+  return {0, 0, 0, 0};
+}
 
 // Where the middle of node (c, r) of an nx x ny grid lands (y up).
 int pixelX(const MapBox& m, int c, int nx) { return m.x + (2 * c + 1) * m.w / (2 * nx); }
 int pixelY(const MapBox& m, int r, int ny) { return m.y + (2 * (ny - 1 - r) + 1) * m.h / (2 * ny); }
 
-// The colour bar's frame, found in the picture: its ink columns and rows.
-struct BarFrame {
-  int left = -1, right = -1, top = -1, bottom = -1;
-};
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+bool dark(Rgb c) { return c.r < 60 && c.g < 60 && c.b < 60; }
 
-// Right of the map, along the map's middle row, the first ink is the frame's
-// left column and the next its right one (no colour of a map is pure ink);
-// up and down from there its top and bottom rows.
-BarFrame findBar(const fixtures::Png& png, const MapBox& m) {
-  BarFrame f;
-  const int mid = m.y + m.h / 2;
+// The bar right of the map: along the map's middle row the first colour
+// that is not white is its frame; a few pixels inside, up and down to the
+// frame's dark rows, the bar runs from the high colour (top) to the low one,
+// and its top and bottom stay within the map's rows... or below, where its
+// ticks need the room.
+void expectBar(const fixtures::Png& png, const MapBox& m, const maps::ColourMap& map) {
+  const int mid = m.y + m.h / 2 + 15;  // clear of a tick mark at the bar's middle
   int x = m.x + m.w;
-  while (x < png.width && png.at(x, mid) != maps::kInk) ++x;
-  f.left = x++;
-  while (x < png.width && png.at(x, mid) != maps::kInk) ++x;
-  f.right = x;
-  int y = mid;
-  while (y > 0 && png.at(f.left + 5, y) != maps::kInk) --y;
-  f.top = y;
-  y = mid;
-  while (y + 1 < png.height && png.at(f.left + 5, y) != maps::kInk) ++y;
-  f.bottom = y;
-  return f;
-}
-
-// The ink of `png` within [x0, x1) x [y0, y1) is that of `lines` written in
-// the label font, `step` rows apart, up to where they stand: the same
-// pattern, compared from the top left corner of the ink on both sides.
-// Gives the count of ink pixels, or -1 when the patterns differ.
-int inkAsWritten(const fixtures::Png& png, int x0, int y0, int x1, int y1,
-                 const std::vector<std::string>& lines, int step) {
-  maps::Picture text;
-  text.width = x1 - x0;
-  text.height = y1 - y0;
-  text.rgb.assign(static_cast<size_t>(text.width * text.height * 3), 255);
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    maps::drawText(text, 0, step * static_cast<int>(i), lines[i], 2, maps::kInk);
-  auto firstInk = [](int w, int h, auto inkAt, int& fx, int& fy) {
-    fx = w;
-    fy = h;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (inkAt(x, y)) {
-          fx = std::min(fx, x);
-          fy = std::min(fy, y);
-        }
-  };
-  auto pngInk = [&](int x, int y) { return png.at(x0 + x, y0 + y) == maps::kInk; };
-  auto textInk = [&](int x, int y) {
-    return x < text.width && y < text.height && text.at(x, y) == maps::kInk;
-  };
-  int px = 0, py = 0, tx = 0, ty = 0;
-  firstInk(text.width, text.height, pngInk, px, py);
-  firstInk(text.width, text.height, textInk, tx, ty);
-  int ink = 0;
-  for (int y = 0; y < text.height; ++y) {
-    for (int x = 0; x < text.width; ++x) {
-      const bool here = pngInk(x, y);
-      const int sx = x - px + tx, sy = y - py + ty;
-      const bool there = sx >= 0 && sy >= 0 && textInk(sx, sy);
-      if (here != there) return -1;
-      ink += here;
-    }
-  }
-  return ink;
-}
-
-// The bar runs from the high colour (top) to the low one, framed in ink right
-// of the map and never taller than it, and its tick labels put ink right of
-// the tick marks (5 pixels long).
-BarFrame expectBar(const fixtures::Png& png, const MapBox& m, const maps::ColourMap& map) {
-  const BarFrame f = findBar(png, m);
-  EXPECT_GT(f.left, m.x + m.w);
-  EXPECT_LT(f.right, png.width);
-  EXPECT_EQ(png.at(f.left + 5, f.top + 1), maps::colourAt(map, 1.0));
-  EXPECT_EQ(png.at(f.left + 5, f.bottom - 1), maps::colourAt(map, 0.0));
-  int ink = 0;
-  for (int y = 0; y < png.height; ++y)
-    for (int x = f.right + 6; x < png.width; ++x) ink += png.at(x, y) == maps::kInk;
-  EXPECT_GT(ink, 0);
-  EXPECT_GE(f.top, m.y);
-  EXPECT_LE(f.bottom, m.y + m.h);
-  return f;
+  while (x < png.width && png.at(x, mid) == maps::kBackground) ++x;
+  ASSERT_LT(x, png.width);
+  x += 6;
+  int top = mid, bottom = mid;
+  while (top > 0 && !dark(png.at(x, top))) --top;
+  while (bottom + 1 < png.height && !dark(png.at(x, bottom))) ++bottom;
+  const Rgb high = png.at(x, top + 4), low = png.at(x, bottom - 4);
+  EXPECT_TRUE(near(high, maps::colourAt(map, 1.0), 20)) << top << " " << int{high.r} << "," << int{high.g} << "," << int{high.b};
+  EXPECT_TRUE(near(low, maps::colourAt(map, 0.0), 20)) << bottom << " " << int{low.r} << "," << int{low.g} << "," << int{low.b};
+  EXPECT_GT(top, m.y);
 }
 
 TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
@@ -141,6 +89,8 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
             "output picture : map.png\n"
             "colour map : viridis\n"
             "scale : 3 pixels per node\n"
+            "resolution : 300 dpi\n"
+            "type : labels 8 pt, titles 9 pt\n"
             "colour range : the range of the map\n"
             "contact threshold : the default of the kind of deck\n"
             "grid unit : 1 units\n"
@@ -167,10 +117,7 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
                 std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels)\n");
   EXPECT_EQ(dir.read("plate.k"), deck);
 
-  const MapBox& m = kPlateMap;
-  // Under the map: the scale gap of 10 rows, a line of labels 14 rows high
-  // (glyphs of 7 rows at twice their size) and the border.
-  EXPECT_EQ(png.height, m.y + m.h + 10 + 14 + 10);
+  const MapBox m = plateMap(png);
   const auto& v = map("viridis");
   struct Spot {
     int c, r;
@@ -202,13 +149,13 @@ TEST(PressmapRun, DrawsThePlateWithYUpAndPrintsItsFigures) {
   expectBar(png, m, v);
   // The scale bar, the first ink under the map's left end: the map spans 6
   // units (3 nodes of 2), 30 % of that is 1.8, so the bar stands for 1 unit,
-  // a sixth of the map's width, and its label says so.
+  // a sixth of the map's width (its label is read in the PDF's text).
   int barY = m.y + m.h;
-  while (barY < png.height && png.at(m.x, barY) != maps::kInk) ++barY;
+  while (barY < png.height && !dark(png.at(m.x + 2, barY))) ++barY;
+  barY += 1;
   int run = 0;
-  while (png.at(m.x + run, barY) == maps::kInk) ++run;
-  EXPECT_NEAR(run, m.w / 6.0, 1.0);
-  EXPECT_GT(inkAsWritten(png, m.x + run, m.y + m.h, png.width, png.height, {"1 units"}, 0), 0);
+  while (dark(png.at(m.x + run, barY))) ++run;
+  EXPECT_NEAR(run, m.w / 6.0, 2.0);
 }
 
 TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
@@ -254,7 +201,7 @@ TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
   for (const auto& c : cases) {
     TempDir dir;
     dir.write("p.k", textOf(fixtures::plateDeck(c.values)));
-    std::vector<std::string> args{"p.k"};
+    std::vector<std::string> args{"p.k", "-scale", "2"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const auto r = run(PRESSMAP_EXE, args, dir.path());
     EXPECT_EQ(r.err, "") << c.name;
@@ -262,7 +209,8 @@ TEST(PressmapRun, OptionsChangeUnitsThresholdRangeAndMap) {
     for (const auto& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << c.name << ": " << line << r.out;
     fixtures::Png png;
     ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png)) << c.name;
-    EXPECT_EQ(png.at(pixelX(kPlateMap, c.c, 3), pixelY(kPlateMap, c.r, 3)), c.colour) << c.name;
+    const MapBox m = plateMap(png);
+    EXPECT_EQ(png.at(pixelX(m, c.c, 3), pixelY(m, c.r, 3)), c.colour) << c.name;
   }
 }
 
@@ -277,7 +225,10 @@ TEST(PressmapRun, NodesInNoShellStayBlank) {
   EXPECT_NE(r.out.find("nodes : 4 with a pressure, 0 outside the disc, 5 in no shell\n"), std::string::npos);
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("out.png"), png));
-  const MapBox& m = kPlateMap;
+  // The top row's nodes are in no shell, white: the first colour is the
+  // middle row's, 60 pixels under the map's top.
+  MapBox m = plateMap(png);
+  m.y -= 60;
   EXPECT_EQ(png.at(pixelX(m, 2, 3), pixelY(m, 2, 3)), maps::kBackground);
   EXPECT_EQ(png.at(pixelX(m, 0, 3), pixelY(m, 0, 3)), maps::colourAt(map("viridis"), 0.0));
   EXPECT_EQ(png.at(pixelX(m, 1, 3), pixelY(m, 1, 3)), maps::colourAt(map("viridis"), 1.0));
@@ -341,25 +292,19 @@ TEST(PressmapRun, DrawsTheDifferenceOfTwoDecks) {
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("d.png"), png));
   const auto& cw = map("coolwarm");
-  const MapBox& m = kPlateMap;
+  const MapBox m = plateMap(png);
   EXPECT_EQ(png.at(pixelX(m, 2, 3), pixelY(m, 2, 3)), maps::colourAt(cw, 0.0));
   EXPECT_EQ(png.at(pixelX(m, 1, 3), pixelY(m, 1, 3)), maps::colourAt(cw, 4.5 / 8.0));
   EXPECT_EQ(png.at(pixelX(m, 0, 3), pixelY(m, 0, 3)), (Rgb{221, 221, 221}));
   EXPECT_EQ(png.at(pixelX(m, 2, 3), pixelY(m, 0, 3)), (Rgb{221, 221, 221}));
-  const BarFrame f = expectBar(png, m, cw);
-  // Which deck was taken from which, in the bar's title: its three lines and
-  // the unit, 18 pixels apart, right of the map and above the bar (a tick
-  // label at the bar's first row reaches 7 rows above it).
-  EXPECT_GT(inkAsWritten(png, m.x + m.w + 1, 0, png.width, f.top - 6,
-                         {"difference", "decks:1", "\u2212 decks:2", "kPa"}, 18),
-            100);
+  expectBar(png, m, cw);
 }
 
 TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
   const std::string plate = textOf(fixtures::plateDeck());
   fixtures::GridDeck irregular = fixtures::plateDeck();
   irregular.nodes[4].x = 0.5;
-  const std::string usage = "Draws a pressure map deck (.k) as a PNG picture and prints its contact figures\n";
+  const std::string usage = "Draws a pressure map deck (.k) as a figure (PNG, PDF or SVG) and prints its contact figures\n";
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
@@ -400,17 +345,32 @@ TEST(PressmapRun, FailsWithItsLineAndStatusAndKeepsAnEarlierPicture) {
        {{"w.k", textOf(fixtures::gridDeck(257, 2, 0, 0, 1, 1, 1, std::vector<double>(514, 1.0)))}},
        {"w.k", "-scale", "32"}, -10,
        "A map of 8224 x 64 pixels is too large (at most 8192 a side); use a smaller -scale\n"},
-      {"output onto the input", {{"p.k", plate}}, {"p.k", "-o", "p.k"}, -13,
+      {"output onto the input", {{"p.k", plate}}, {"p.k", "-json", "p.k"}, -13,
        "Output file p.k is the same file as the input p.k\nFailure opening file p.k\n"},
+      {"figure onto the input", {{"p.k", plate}}, {"p.k", "-o", "p.k"}, -1,
+       "entered unknown figure format of p.k (.png, .pdf or .svg)\n"},
+      {"figure of no known format", {{"p.k", plate}}, {"p.k", "-o", "map.PNG"}, -1,
+       "entered unknown figure format of map.PNG (.png, .pdf or .svg)\n"},
+      {"scale and width together", {{"p.k", plate}}, {"p.k", "-scale", "2", "-width", "85"}, -1,
+       "options -scale and -width exclude each other\n"},
+      {"figure too narrow", {{"p.k", plate}}, {"p.k", "-width", "20", "-fontsize", "16"}, -10,
+       "\nDrawing picture ...\nA figure 20 mm wide leaves its maps too little room beside their labels "
+       "at 16 pt: give -width "},
       {"output directory missing", {{"p.k", plate}}, {"p.k", "-o", "no/dir.png"}, -13,
        "Failure opening file no/dir.png\n"},
-      {"output device full", {{"p.k", plate}}, {"p.k", "-o", "/dev/full"}, -15,
+      {"output device full", {{"p.k", plate}}, {"p.k", "-csv", "/dev/full"}, -15,
        "Failure writing file /dev/full\n"},
   };
   const char* badOptions[][4] = {
       {"-scale", "0", "entered invalid scale (1 to 64 pixels per node)", nullptr},
       {"-scale", "65", "entered invalid scale (1 to 64 pixels per node)", nullptr},
       {"-scale", "x", "entered invalid scale (1 to 64 pixels per node)", nullptr},
+      {"-width", "19.9", "entered invalid width (20 to 1000 mm)", nullptr},
+      {"-width", "1001", "entered invalid width (20 to 1000 mm)", nullptr},
+      {"-dpi", "49", "entered invalid resolution (50 to 2400 dpi)", nullptr},
+      {"-dpi", "2401", "entered invalid resolution (50 to 2400 dpi)", nullptr},
+      {"-fontsize", "3.9", "entered invalid font size (4 to 36 pt)", nullptr},
+      {"-fontsize", "nan", "entered invalid font size (4 to 36 pt)", nullptr},
       {"-deck", "0", "entered invalid deck number (1 or more)", nullptr},
       {"-diffdeck", "-1", "entered invalid deck number of the other file (1 or more)", nullptr},
       {"-map", "rainbow", "entered unknown colour map (viridis, magma, inferno, plasma or coolwarm)", nullptr},

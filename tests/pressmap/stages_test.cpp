@@ -17,7 +17,6 @@
 #include "load.h"
 #include "figures.h"
 #include "fixtures.h"
-#include "font.h"
 #include "grid.h"
 #include "jsonwrite.h"
 #include "render.h"
@@ -593,13 +592,16 @@ TEST(PressmapColours, SequentialMapsGrowLighterAndTheDivergingOneIsLightestInThe
   for (int i = mid + 1; i < m->count; ++i) EXPECT_LT(luma(m->stops[i]), luma(m->stops[i - 1])) << i;
 }
 
-TEST(PressmapFont, HasEveryCharacterOfALabel) {
-  for (double v : {0.0, -1.5, 4.8665, 1e-6, 123456789.0, -2.5e-300, 500.0}) {
-    const std::string label = labelOf(v);
-    for (char c : label) EXPECT_NE(glyphOf(c), nullptr) << label;
-  }
-  EXPECT_EQ(textWidth("", 2), 0);
-  EXPECT_EQ(textWidth("4.5", 2), 2 * (3 * kGlyphAdvance - 1));
+// A tick value as "%.6g" writes it, its sign the minus sign U+2212 (three
+// bytes), so that it never reads as a hyphen; -0 is 0.
+TEST(PressmapLabels, TickValuesWithTheMinusSign) {
+  const struct {
+    double v;
+    const char* label;
+  } cases[] = {{0.0, "0"}, {-0.0, "0"}, {-1.5, "\xe2\x88\x92" "1.5"}, {4.8665, "4.8665"},
+               {1e-6, "1e-06"}, {123456789.0, "1.23457e+08"},
+               {-2.5e-300, "\xe2\x88\x92" "2.5e-300"}, {500.0, "500"}};
+  for (const auto& c : cases) EXPECT_EQ(labelOf(c.v), c.label) << c.v;
 }
 
 }  // namespace

@@ -93,10 +93,14 @@ TEST(FootprintPanels, RangesFromTheFilmWhereItLiesAndGreyOffIt) {
   // a film value there stretches no bar.
   Carried stray = film;
   stray.value[3] = 9.0;
-  const Panels with = panelsOf(k.model, stray, 1, true, mm, true);
-  EXPECT_EQ(with.difference.style.high, 1.0);
-  EXPECT_EQ(with.film.style.high, 3.0);
-  EXPECT_EQ(panelsOf(k.model, film, 1, true, mm).difference.style.high, 3.0);
+  PanelOptions o;
+  o.unit = mm;
+  o.footprint = true;
+  const Panels with = panelsOf(k.model, stray, o);
+  EXPECT_EQ(with.difference.high, 1.0);
+  EXPECT_EQ(with.film.high, 3.0);
+  o.footprint = false;
+  EXPECT_EQ(panelsOf(k.model, film, o).difference.high, 3.0);
 
   // The bins drawn grey: off the disc in all three panels; with the
   // footprint bin 3 in the film's and the difference's too.
@@ -107,24 +111,28 @@ TEST(FootprintPanels, RangesFromTheFilmWhereItLiesAndGreyOffIt) {
   grid.value = {2.0, 1.0, 1.0, 3.0, maps::kOutsideMark};
   grid.mark = {maps::Mark::pressure, maps::Mark::pressure, maps::Mark::pressure,
                maps::Mark::pressure, maps::Mark::outside};
-  constexpr int scale = 1;  // the picture magnifies so small a map
-  auto greyPixels = [&](bool footprint) {
-    const maps::Picture p = drawPanels(grid, k.model, film, scale, true, mm, footprint);
-    int n = 0;
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) {
-        const maps::Rgb c = p.at(x, y);
-        n += c.r == maps::kOutsideGrey.r && c.g == maps::kOutsideGrey.g && c.b == maps::kOutsideGrey.b;
+  // Each bin's colour at its middle in each panel (the old scale: the map
+  // magnified to 180 x 180 pixels a bin).
+  auto grey = [&](bool footprint) {
+    o.footprint = footprint;
+    maps::Print print;
+    print.scale = 1;
+    maps::Drawn d;
+    maps::Layout l;
+    EXPECT_EQ(drawPanels(grid, k.model, film, o, print, d, &l), maps::ok);
+    std::string marks;
+    for (const maps::PanelPlace& p : l.panels) {
+      for (int bin = 0; bin < 5; ++bin) {
+        const int x = static_cast<int>((p.mapX + (bin + 0.5) * p.mapW / 5) * l.pixelsPerPoint);
+        const int y = static_cast<int>((p.mapY + 0.5 * p.mapH) * l.pixelsPerPoint);
+        marks += d.picture.at(x, y) == maps::kOutsideGrey ? 'g' : '.';
       }
-    return n;
+      marks += ' ';
+    }
+    return marks;
   };
-  // A bin is a square block of pixels: three of them grey without the footprint.
-  const int block = greyPixels(false) / 3, side = static_cast<int>(std::lround(std::sqrt(block)));
-  ASSERT_EQ(block, side * side);
-  // With it, bin 3 in two panels more, less the footprint's edge: a line a
-  // pixel wide on the near side of each boundary between film and none,
-  // on bin 2 (film) by bin 3 and on bin 3 by bin 4 (film off the disc).
-  EXPECT_EQ(greyPixels(true), 5 * block - side);
+  EXPECT_EQ(grey(false), "....g ....g ....g ");
+  EXPECT_EQ(grey(true), "....g ...gg ...gg ");
 }
 
 }  // namespace

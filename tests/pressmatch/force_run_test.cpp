@@ -144,9 +144,9 @@ TEST_F(PressmatchForce, AsPlacedForcesArePressureTimesAreaAndTheCentresLieTheOff
   EXPECT_NEAR(numberOf(json(), "force_ratio"), kModelPressure / kFilmPressure, 1e-12);
   EXPECT_NEAR(numberOf(json(), "cop_distance"), std::hypot(kOffsetX, kOffsetY), 1e-12);
 
-  // The unit names the forces only: the picture is the same without it.
+  // The unit names the bars too: the picture differs without it.
   ASSERT_EQ(inMillimetres({"-align", "none", "-o", "g.png"}).status, 0);
-  EXPECT_EQ(dir.read("f.png"), dir.read("g.png"));
+  EXPECT_NE(dir.read("f.png"), dir.read("g.png"));
 }
 
 // The same run in other units: the force is the pressure unit times the

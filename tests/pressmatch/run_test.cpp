@@ -1,6 +1,7 @@
 // Whole runs of pressmatch on small decks: the figures of each map are
 // pressmap's, the as-placed figures those of a direct calculation, and the
 // same inputs give the same bytes.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -332,33 +333,69 @@ TEST_F(PressmatchRun, PictureHasThreePanelsOfTheModelsGrid) {
   ASSERT_EQ(match({"-align", "none"}).status, 0);
   fixtures::Png png;
   ASSERT_TRUE(fixtures::readPng(dir.file("match.png"), png));
-  const int scale = 16;  // the most pixels a bin
-  EXPECT_GT(png.width, 3 * kModel * scale);
-  EXPECT_GT(png.height, kModel * scale);
-  // Below the title strip (a border of 10, a line of 14, a gap of 4) and
-  // the panel's border, the top left bin of each panel is outside the disc:
-  // grey. The model's bin at the disc centre is not.
-  const maps::Rgb grey{150, 150, 150};
-  const int top = 28 + 10;
-  // The titles stand whole in their strip, rows 10 to 23: ink in the upper
-  // and in the lower half of the line (a title drawn into the panel's border
-  // loses its lower half), none in the border above.
-  int ink[3] = {0, 0, 0};
-  for (int y = 0; y < 24; ++y) {
-    for (int x = 0; x < png.width; ++x)
-      ink[y < 10 ? 0 : y < 17 ? 1 : 2] += png.at(x, y) != maps::kBackground;
+  // One column at 300 dpi: 85 / 25.4 * 300 = 1003.9 pixels.
+  EXPECT_EQ(png.width, 1004);
+  // The maps' top row of bins: the first pixel row with grey runs (the
+  // corners outside the disc); along it, two grey runs a panel, as the disc
+  // touches the grid's top row in its middle. Runs of a few pixels at least:
+  // a smoothed edge of the type may meet that grey by chance.
+  const maps::Rgb grey = maps::kOutsideGrey;
+  auto runsAt = [&](int y) {
+    int runs = 0;
+    for (int x = 0; x + 3 < png.width; ++x) {
+      const bool starts = (x == 0 || png.at(x - 1, y) != grey) && png.at(x, y) == grey &&
+                          png.at(x + 1, y) == grey && png.at(x + 2, y) == grey;
+      runs += starts;
+    }
+    return runs;
+  };
+  int top = 0;
+  while (top < png.height && runsAt(top) == 0) ++top;
+  ASSERT_LT(top, png.height);
+  EXPECT_EQ(runsAt(top + 1), 6);
+}
+
+// The PDF's text: the three letters and the user's titles, the unit on both
+// bars, and a difference bar whose two end labels are one value of either
+// sign (its round end), as pdftotext reads them.
+TEST_F(PressmatchRun, FigureHasLettersTitlesUnitsAndASymmetricDifferenceBar) {
+  const RunResult r = match({"-align", "none", "-unit", "MPa", "-width", "174", "-o", "m.pdf",
+                             "-titles", "FE model", "film scan", "FE \u2212 scan"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("titles : FE model | film scan | FE \u2212 scan\n"), std::string::npos) << r.out;
+  const RunResult t = testsupport::run("/usr/bin/pdftotext", {"m.pdf", "m.txt"}, dir.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string text = dir.read("m.txt");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
   }
-  EXPECT_EQ(ink[0], 0);
-  EXPECT_GT(ink[1], 0);
-  EXPECT_GT(ink[2], 0);
-  EXPECT_EQ(png.at(10 + 1, top + 1), grey);
-  EXPECT_NE(png.at(10 + 8 * scale, top + 8 * scale), grey);
-  // Along the top row of bins, two grey runs a panel: the disc touches the
-  // grid's top row in its middle.
-  int runs = 0;
-  for (int x = 0; x < png.width; ++x)
-    runs += png.at(x, top + 1) == grey && (x == 0 || png.at(x - 1, top + 1) != grey);
-  EXPECT_EQ(runs, 6);
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  for (const char* line : {"(a) FE model", "(b) film scan", "(c) FE \u2212 scan", "pressure",
+                           "difference", "MPa"})
+    EXPECT_TRUE(has(line)) << line << " in\n" << text;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "MPa"), 2) << text;
+  // Every label with the minus sign has its positive twin; the largest of
+  // them is the bar's end, a round value (1, 1.5, 2, 2.5, 3, 4, 5, 6 or 8
+  // times a power of ten).
+  const std::string minus = "\u2212";
+  double end = 0.0;
+  for (const std::string& line : lines) {
+    if (line.rfind(minus, 0) != 0) continue;
+    const std::string positive = line.substr(minus.size());
+    EXPECT_TRUE(has(positive)) << line << " without " << positive << " in\n" << text;
+    end = std::max(end, std::strtod(positive.c_str(), nullptr));
+  }
+  ASSERT_GT(end, 0.0) << text;
+  const double decade = std::pow(10.0, std::floor(std::log10(end)));
+  bool round = false;
+  for (double m : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0})
+    round = round || std::fabs(end / decade - m) < 1e-9;
+  EXPECT_TRUE(round) << end;
 }
 
 // A film laid on the model by a known transform comes back through the decks.

@@ -467,7 +467,8 @@ TEST(Compare, DiceTakesFilmContactFromHalfAFootprint) {
   EXPECT_DOUBLE_EQ(compare(model, film, Transform{}, true, m, f).dice, 2.0 / 3.0);
 }
 
-// The difference's bar runs to the largest difference of either sign.
+// The difference's bar runs to the largest difference of either sign, out
+// to its round end (by hand: 2 and 1.5 are their own, ticks 1 and 0.5 apart).
 TEST(Panels, DifferenceBarReachesTheLargestDifferenceEitherWay) {
   const struct {
     std::vector<double> model, film;
@@ -485,9 +486,11 @@ TEST(Panels, DifferenceBarReachesTheLargestDifferenceEitherWay) {
     model.valid = {1, 1, 1};
     Carried film;
     film.value = k.film;
-    const Panels p = panelsOf(model, film, 1, true, maps::LengthUnit{1.0, "mm"});
-    EXPECT_EQ(p.difference.style.low, -k.largest);
-    EXPECT_EQ(p.difference.style.high, k.largest);
+    PanelOptions o;
+    o.unit = maps::LengthUnit{1.0, "mm"};
+    const Panels p = panelsOf(model, film, o);
+    EXPECT_EQ(p.difference.low, -k.largest);
+    EXPECT_EQ(p.difference.high, k.largest);
   }
 }
 
@@ -500,24 +503,36 @@ TEST(Panels, SharedRangeSymmetricDifferenceAndTheRunsUnit) {
   model.valid = {1, 1, 1, 0};
   Carried film;
   film.value = {1.5, 2.0, 0.75, 99.0};
-  const maps::LengthUnit mm{0.5, "mm"};
-  const Panels p = panelsOf(model, film, 4, true, mm);
+  PanelOptions o;
+  o.unit = maps::LengthUnit{0.5, "mm"};
+  o.pressureUnit = "MPa";
+  const Panels p = panelsOf(model, film, o);
   EXPECT_EQ(p.model.title, "model");
   EXPECT_EQ(p.film.title, "film, aligned");
   EXPECT_EQ(p.difference.title, "model \u2212 film");
-  EXPECT_EQ(panelsOf(model, film, 4, false, mm).film.title, "film, as placed");
-  for (const maps::Style* s : {&p.model.style, &p.film.style}) {
+  EXPECT_EQ(p.model.letter + p.film.letter + p.difference.letter, "(a)(b)(c)");
+  EXPECT_FALSE(p.model.bar);
+  o.aligned = false;
+  EXPECT_EQ(panelsOf(model, film, o).film.title, "film, as placed");
+  o.titles[0] = "FE";
+  o.titles[1] = "scan";
+  o.titles[2] = "FE \u2212 scan";
+  const Panels given = panelsOf(model, film, o);
+  EXPECT_EQ(given.model.title + given.film.title + given.difference.title, "FEscanFE \u2212 scan");
+  for (const maps::Panel* s : {&p.model, &p.film}) {
     EXPECT_EQ(s->low, 0.0);
     EXPECT_EQ(s->high, 2.5);
-    EXPECT_EQ(s->title, "pressure");
+    EXPECT_EQ(s->barTitle, "pressure");
+    EXPECT_EQ(s->unit, "MPa");
   }
-  EXPECT_EQ(p.difference.style.low, -0.75);  // |0 - 0.75|, the largest
-  EXPECT_EQ(p.difference.style.high, 0.75);
-  EXPECT_EQ(p.difference.style.title, "difference\nmodel \u2212 film");
-  for (const maps::Style* s : {&p.model.style, &p.film.style, &p.difference.style}) {
+  // |0 - 0.75|, the largest, out to 1: 0.75 and 0.8 are no ticks of their bars.
+  EXPECT_EQ(p.difference.low, -1.0);
+  EXPECT_EQ(p.difference.high, 1.0);
+  EXPECT_EQ(p.difference.unit, "MPa");
+  EXPECT_EQ(p.difference.barTitle, "difference");
+  for (const maps::Panel* s : {&p.model, &p.film, &p.difference}) {
     EXPECT_STREQ(s->length.name, "mm");
     EXPECT_EQ(s->length.length, 0.5);
-    EXPECT_EQ(s->scale, 4);
     EXPECT_TRUE(s->labelEnds);
   }
 }

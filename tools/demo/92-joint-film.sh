@@ -64,5 +64,8 @@ echo "rawgrid deck: $dir/film.k"
 
 echo
 echo "== pressmap: the film deck, measured on the film only, contact above the suggested threshold"
-"$BIN/pressmap/pressmap" "$dir/film.k" -o "$dir/film.png" -scale 1 -pixel $pixel mm -unit MPa \
-  -mask "$dir/film.mask.raw" -threshold "$threshold" -contour | sed -n '/^film footprint :/p; /^pressure range/,/^mean contact/p; /^picture written/p'
+film=(-pixel $pixel mm -unit MPa -mask "$dir/film.mask.raw" -threshold "$threshold" -contour)
+"$BIN/pressmap/pressmap" "$dir/film.k" -o "$dir/film.png" "${film[@]}" | sed -n '/^film footprint :/p; /^pressure range/,/^mean contact/p; /^picture written/p'
+for format in pdf svg; do
+  "$BIN/pressmap/pressmap" "$dir/film.k" -o "$dir/film.$format" "${film[@]}" > /dev/null
+done

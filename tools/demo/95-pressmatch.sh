@@ -27,8 +27,13 @@ echo "== pressmatch: the FE map against the film (pixels of $filmpixel mm), alig
 # filmscan suggested it; -limit 3: the film's detection limit.
 # -filmmask: the film's footprint that filmscan wrote, which leaves the scan
 # off the film out of the comparison.
-"$BIN/pressmatch/pressmatch" "$model" "$film_deck" -filmpixel "$filmpixel" mm -threshold 0.3275 \
-  -filmthreshold "$threshold" -limit 3 -filmmask "$dir/film.mask.raw" -unit MPa -o "$dir/match.png" -json "$dir/match.json" \
+# The figure two columns wide (174 mm), as PNG, then quietly as PDF and SVG.
+match=("$model" "$film_deck" -filmpixel "$filmpixel" mm -threshold 0.3275 -filmthreshold "$threshold"
+  -limit 3 -filmmask "$dir/film.mask.raw" -unit MPa -width 174)
+"$BIN/pressmatch/pressmatch" "${match[@]}" -o "$dir/match.png" -json "$dir/match.json" \
   -csv "$dir/match.csv" | sed -n '/^Aligning/,$p'
+for format in pdf svg; do
+  "$BIN/pressmatch/pressmatch" "${match[@]}" -o "$dir/match.$format" > /dev/null
+done
 echo
 echo "transform the film was made with : rotation $rotate degrees, shift x $shift_x, y $shift_y mm, mirrored"
