@@ -131,7 +131,9 @@ TEST(PictureLayout, MapToScaleAtTheWidthOrTheOldScale) {
     } else if (c.dx == c.dy) {  // square cells of whole pixels
       EXPECT_NEAR(w / c.nx, std::round(w / c.nx), 1e-6) << c.nx;
       EXPECT_NEAR(w / c.nx * c.ny, h, 1e-6) << c.nx;
-      if (c.nx * c.scale * 3 <= kMaxMapSide) EXPECT_GE(h, kMinMapHeight - 1e-6) << c.nx;
+      if (c.nx * c.scale * 3 <= kMaxMapSide) {
+        EXPECT_GE(h, kMinMapHeight - 1e-6) << c.nx;
+      }
     }
     EXPECT_GE(p.barY, p.mapY) << c.nx;
   }
@@ -232,7 +234,9 @@ TEST(PictureLayout, NoTextLeavesTheFigureOrMeetsAnother) {
     print.scale = c.scale;
     Layout l;
     ASSERT_EQ(layoutFigure(panels, print, l), ok) << c.name;
-    if (c.scale == 0) EXPECT_NEAR(l.width, c.widthMm * 72.0 / 25.4, 1e-9) << c.name;
+    if (c.scale == 0) {
+      EXPECT_NEAR(l.width, c.widthMm * 72.0 / 25.4, 1e-9) << c.name;
+    }
     std::vector<Box> ink;
     for (const Text& t : l.texts) {
       const Box b = inkOf(cr, t);
