@@ -191,10 +191,21 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
                  footprint);
   if (outcome != nullptr)
     *outcome = Outcome{c, forces, searched, search.hasRunnerUp, search.runnerUp,
-                       search.runnerUpRms, search.uncertain(), model.figures, film.figures,
+                       search.runnerUpRms, search.rms, model.figures, film.figures,
                        model.force, film.force};
   return writeResults(s, outputs, picture, c, forces, searched ? &search : nullptr, model, film,
                       modelField, carried);
+}
+
+void writeOutcome(maps::JsonWriter& json, const Outcome& outcome, const char* unit) {
+  SearchResult search;
+  search.hasRunnerUp = outcome.hasRunnerUp;
+  search.runnerUp = outcome.runnerUp;
+  search.runnerUpRms = outcome.runnerUpRms;
+  search.rms = outcome.rms;
+  writeFigures(json, outcome.comparison, outcome.forces, outcome.searched ? &search : nullptr,
+               {outcome.modelFigures, outcome.modelForce}, {outcome.filmFigures, outcome.filmForce},
+               unit);
 }
 
 }  // namespace match

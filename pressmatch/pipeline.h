@@ -9,6 +9,7 @@
 #include "comparison.h"
 #include "figures.h"
 #include "force.h"
+#include "jsonwrite.h"
 #include "resample.h"
 #include "settings.h"
 
@@ -30,7 +31,7 @@ struct Outcome {
   bool hasRunnerUp = false;
   Transform runnerUp;
   double runnerUpRms = 0.0;
-  bool uncertain = false;
+  double rms = 0.0;  // the search's best, against which the runner-up is uncertain
   maps::Figures modelFigures, filmFigures;
   maps::ContactForce modelForce, filmForce;
 };
@@ -43,5 +44,9 @@ static_assert(std::is_trivially_copyable_v<Outcome>);
 // (maps::Status, match::MatchStatus). On success `outcome`, when given,
 // holds the figures.
 int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outcome = nullptr);
+
+// The members of pressmatch's JSON object of `outcome` (writeFigures), its
+// lengths in `unit`, into an object `json` holds open.
+void writeOutcome(maps::JsonWriter& json, const Outcome& outcome, const char* unit);
 
 }  // namespace match

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame.h"
+#include "numparse.h"
 
 namespace match {
 namespace {
@@ -125,6 +126,15 @@ Settings readOptions(int argc, char** argv) {
   }
   return s;
 }
+
+bool readPositive(const char* text, double& out) {
+  double v = 0.0;
+  if (!numparse::readWholeReal(text, v) || !(v > 0.0)) return false;
+  out = v;
+  return true;
+}
+
+bool readThreshold(const char* text, double& out) { return numparse::readWholeReal(text, out); }
 
 void echo(const Settings& s) {
   std::printf("model file : %s\n", s.model);
