@@ -61,9 +61,9 @@ class Reader {
   bool cell(Row& row, const std::string& column, const std::string& v) {
     if (column == "specimen" || column == "condition") {
       if (v.find('/') != std::string::npos || v == "." || v == "..")
-        return refuse("a name of a folder of the output, without '/', and not . or ..");
+        return refuse("is not a name of a folder of the output, without '/', and not . or ..");
       if (column == "condition" && v == "all")
-        return refuse("'all' names the summary over every row; give the condition another name");
+        return refuse("names the summary over every row; give the condition another name");
       (column == "specimen" ? row.specimen : row.condition) = v;
     } else if (column == "model") {
       row.model = joined(folder_, v);
@@ -74,22 +74,22 @@ class Reader {
     } else if (v.empty()) {
       // an optional setting left to its default
     } else if (column == "pixel") {
-      if (!readPixel(v, row.pixel, row.pixelUnit)) return refuse("a size above 0 and a unit, e.g. 0.1 mm");
+      if (!readPixel(v, row.pixel, row.pixelUnit)) return refuse("is not a size above 0 and a unit, e.g. 0.1 mm");
     } else if (column == "filmpixel") {
       if (!readPixel(v, row.filmPixel, row.filmPixelUnit))
-        return refuse("a size above 0 and a unit, e.g. 0.1 mm");
+        return refuse("is not a size above 0 and a unit, e.g. 0.1 mm");
     } else if (column == "unit") {
-      if (v.find_first_of(" \t") != std::string::npos) return refuse("a unit name, e.g. MPa");
+      if (v.find_first_of(" \t") != std::string::npos) return refuse("is not a unit name, e.g. MPa");
       row.pressureUnit = v;
     } else if (column == "threshold" || column == "filmthreshold") {
       const bool model = column == "threshold";
       if (!match::readThreshold(v.c_str(), model ? row.threshold : row.filmThreshold))
-        return refuse("a pressure");
+        return refuse("is not a pressure");
       (model ? row.thresholdGiven : row.filmThresholdGiven) = true;
     } else if (column == "limit" || column == "load") {
       const bool limit = column == "limit";
       if (!match::readPositive(v.c_str(), limit ? row.limit : row.load))
-        return refuse(limit ? "a pressure above 0" : "a force above 0");
+        return refuse(limit ? "is not a pressure above 0" : "is not a force above 0");
       (limit ? row.limitGiven : row.loadGiven) = true;
     } else if (column == "mirror") {
       if (v == "yes")
@@ -97,7 +97,7 @@ class Reader {
       else if (v == "no")
         row.sides = match::Sides::asScanned;
       else
-        return refuse("yes, no, or empty for both sides");
+        return refuse("is not yes, no, or empty for both sides");
     }
     return true;
   }
@@ -130,7 +130,8 @@ Manifest readManifest(const std::string& text, const std::string& path) {
   std::vector<std::string> header;
   std::map<std::string, int> seen;  // a row's name and its line
   Reader reader(folderOf(path));
-  for (int number = 1; std::getline(in, line); ++number) {
+  int number = 1;
+  for (; std::getline(in, line); ++number) {
     if (trimmed(line).empty()) continue;
     const std::size_t quote = line.find('"');
     if (quote != std::string::npos)
@@ -166,7 +167,7 @@ Manifest readManifest(const std::string& text, const std::string& path) {
       const bool required = header[c] == "specimen" || header[c] == "model" || header[c] == "film";
       if (required && cells[c].empty()) return refuse(at(number, c, header[c]) + ": empty");
       if (!reader.cell(row, header[c], cells[c]))
-        return refuse(at(number, c, header[c]) + ": '" + cells[c] + "' is not " + reader.why());
+        return refuse(at(number, c, header[c]) + ": '" + cells[c] + "' " + reader.why());
     }
     const auto [it, fresh] = seen.emplace(row.name(), number);
     if (!fresh) {
@@ -178,7 +179,7 @@ Manifest readManifest(const std::string& text, const std::string& path) {
     m.rows.push_back(row);
   }
   if (header.empty()) return refuse("line 1: no header row");
-  if (m.rows.empty()) return refuse("line " + std::to_string(2) + ": no row to compare");
+  if (m.rows.empty()) return refuse("line " + std::to_string(number) + ": no row to compare");
   return m;
 }
 

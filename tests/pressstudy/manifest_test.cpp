@@ -1,0 +1,73 @@
+// Manifests that pressstudy refuses: each with -21, the line and column in
+// its message, and nothing compared (not even the output folder made).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run.h"
+
+namespace {
+
+struct Bad {
+  const char* name;
+  const char* manifest;
+  const char* says;  // the refusal after "The manifest study.csv is refused: "
+};
+
+const Bad kBad[] = {
+    {"UnknownColumn", "specimen,model,film,pressure\na,m.k,f.k,1\n",
+     "line 1, column 4: unknown column 'pressure'"},
+    {"ColumnTwice", "specimen,model,film,model\na,m.k,f.k,m.k\n", "line 1, column 4: column 'model' again"},
+    {"NoFilmColumn", "specimen,model\na,m.k\n",
+     "line 1: no column 'film' (specimen, model and film are needed)"},
+    {"EmptyRequired", "specimen,model,film\na,,f.k\n", "line 2, column 2 (model): empty"},
+    {"CellsMissing", "specimen,model,film\na,m.k\n", "line 2: 2 cells, the header has 3"},
+    {"Duplicate", "specimen,condition,model,film\na,walk,m.k,f.k\nb,walk,m.k,f.k\na,walk,m.k,f.k\n",
+     "line 4, column 1 (specimen): a-walk again (first on line 2)"},
+    {"PixelWithoutUnit", "specimen,model,film,pixel\na,m.k,f.k,0.1\n",
+     "line 2, column 4 (pixel): '0.1' is not a size above 0 and a unit, e.g. 0.1 mm"},
+    {"PixelNotWhole", "specimen,model,film,filmpixel\na,m.k,f.k,0.1x mm\n",
+     "line 2, column 4 (filmpixel): '0.1x mm' is not a size above 0 and a unit, e.g. 0.1 mm"},
+    {"PixelZero", "specimen,model,film,pixel\na,m.k,f.k,0 mm\n",
+     "line 2, column 4 (pixel): '0 mm' is not a size above 0 and a unit, e.g. 0.1 mm"},
+    {"ThresholdText", "specimen,model,film,threshold\na,m.k,f.k,low\n",
+     "line 2, column 4 (threshold): 'low' is not a pressure"},
+    {"FilmThresholdTwoNumbers", "specimen,model,film,filmthreshold\na,m.k,f.k,0.3 0.4\n",
+     "line 2, column 4 (filmthreshold): '0.3 0.4' is not a pressure"},
+    {"LimitNegative", "specimen,model,film,limit\na,m.k,f.k,-3\n",
+     "line 2, column 4 (limit): '-3' is not a pressure above 0"},
+    {"LoadHex", "specimen,model,film,load\na,m.k,f.k,0x10\n",
+     "line 2, column 4 (load): '0x10' is not a force above 0"},
+    {"MirrorWord", "specimen,model,film,mirror\na,m.k,f.k,maybe\n",
+     "line 2, column 4 (mirror): 'maybe' is not yes, no, or empty for both sides"},
+    {"UnitWithBlank", "specimen,model,film,unit\na,m.k,f.k,M Pa\n",
+     "line 2, column 4 (unit): 'M Pa' is not a unit name, e.g. MPa"},
+    {"SpecimenWithSlash", "specimen,model,film\nhips/a,m.k,f.k\n",
+     "line 2, column 1 (specimen): 'hips/a' is not a name of a folder of the output, without "
+     "'/', and not . or .."},
+    {"ConditionAll", "specimen,condition,model,film\na,all,m.k,f.k\n",
+     "line 2, column 2 (condition): 'all' names the summary over every row; give the "
+     "condition another name"},
+    {"Quoted", "specimen,model,film\na,\"m,1.k\",f.k\n",
+     "line 2, column 2: a quoted field; the manifest takes plain cells, without quotes or commas "
+     "in them"},
+    {"NoRows", "specimen,model,film\n", "line 2: no row to compare"},
+    {"Empty", "", "line 1: no header row"},
+};
+
+class BadManifest : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(BadManifest, IsRefusedWithItsLineAndColumn) {
+  const testsupport::TempDir dir;
+  dir.write("study.csv", GetParam().manifest);
+  const testsupport::RunResult r = testsupport::run(PRESSSTUDY_EXE, {"study.csv"}, dir.path());
+  EXPECT_EQ(r.status, -21) << r.out;
+  EXPECT_EQ(r.out, std::string("\nThe manifest study.csv is refused: ") + GetParam().says +
+                       "; nothing compared\n");
+  EXPECT_FALSE(dir.exists("study"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadManifest, ::testing::ValuesIn(kBad),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
