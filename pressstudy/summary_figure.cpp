@@ -159,14 +159,15 @@ void bars(cairo_t* cr, const std::vector<Point>& points) {
     text(cr, f.left + slot * (static_cast<double>(i) + 0.5), f.top + f.height + 10, points[i].name,
          11, 1.0, -M_PI / 4);
   }
-  // The key of the bars.
+  // The key of the bars, above the chart's right end.
   const char* names[] = {"misalignment error", "magnitude error"};
   for (int b = 0; b < 2; ++b) {
+    const double left = f.left + f.width - 300 + 160 * b;
     colour(cr, kinds[b]);
-    cairo_rectangle(cr, f.left + f.width - 190, f.top + 10 + 20 * b, 12, 12);
+    cairo_rectangle(cr, left, f.top - 24, 12, 12);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, f.left + f.width - 172, f.top + 16 + 20 * b, names[b], 11, 0.0);
+    text(cr, left + 18, f.top - 18, names[b], 11, 0.0);
   }
 }
 
