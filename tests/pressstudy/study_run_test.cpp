@@ -196,7 +196,7 @@ std::string lastLine(const std::string& out) {
 }
 
 TEST_F(Study, EachRowIsPressmatchAloneForAnyJobs) {
-  std::string firstJson, firstCsv, firstOut;
+  std::string firstJson, firstCsv, firstOut, firstPicture;
   for (const char* jobs : {"1", "2", "7"}) {
     SCOPED_TRACE(std::string("-jobs ") + jobs);
     const std::string folder = std::string("out") + jobs;
@@ -204,7 +204,8 @@ TEST_F(Study, EachRowIsPressmatchAloneForAnyJobs) {
                                "table.csv"});
     ASSERT_EQ(r.status, -22) << r.out;
     EXPECT_EQ(lastLine(r.out), "4 of 12 rows failed; their lines above say why");
-    const std::string json = dir->read("study.json"), csv = dir->read("table.csv");
+    const std::string json = dir->read("study.json"), csv = dir->read("table.csv"),
+                      picture = dir->read(folder + "/summary.png");
     std::string out = withoutProgress(r.out);
     for (std::size_t at; (at = out.find(folder)) != std::string::npos;)
       out.replace(at, folder.size(), "F");
@@ -212,7 +213,9 @@ TEST_F(Study, EachRowIsPressmatchAloneForAnyJobs) {
       firstJson = json;
       firstCsv = csv;
       firstOut = out;
+      firstPicture = picture;
     } else {
+      EXPECT_EQ(picture, firstPicture);
       EXPECT_EQ(json, firstJson);
       EXPECT_EQ(csv, firstCsv);
       EXPECT_EQ(out, firstOut);
@@ -238,6 +241,8 @@ TEST_F(Study, EachRowIsPressmatchAloneForAnyJobs) {
     const std::string own = dir->read("alone" + std::to_string(i) + ".json");
     EXPECT_EQ(dir->read("out1/" + name + "/match.json"), own);
     EXPECT_EQ(dir->read("out7/" + name + "/match.json"), own);
+    EXPECT_EQ(dir->read("out2/" + name + "/match.png"),
+              dir->read("alone" + std::to_string(i) + ".json.png"));
     for (const auto& [key, value] : members(own))
       EXPECT_EQ(study.at("rows_" + name + "_" + key), value) << key;
     if (!c.load.empty()) {
