@@ -135,6 +135,16 @@ void echo(const Options& o, std::size_t rows) {
   std::printf("summary picture : %s\n", o.figure.c_str());
 }
 
+// Every row compared, -jobs at a time (default one a processor), the
+// processors shared among them for their searches.
+std::vector<RowResult> compareRows(const Options& o, const std::vector<Row>& rows) {
+  const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int jobs = std::min(o.jobs > 0 ? o.jobs : processors, static_cast<int>(rows.size()));
+  const int threads = std::max(1, std::min(frame::defaultThreads(), processors / jobs));
+  std::printf("\nComparing %zu rows, %d at a time, %d threads each ...\n", rows.size(), jobs, threads);
+  return runRows(rows, o.folder, jobs, threads);
+}
+
 // The rows compared as points of the summary picture, and the conditions'
 // names in the order of their colours.
 std::vector<Point> pointsOf(const std::vector<Row>& rows, const std::vector<RowResult>& results,
@@ -152,6 +162,17 @@ std::vector<Point> pointsOf(const std::vector<Row>& rows, const std::vector<RowR
     points.push_back({rows[i].name(), c, &results[i].outcome});
   }
   return points;
+}
+
+// The statistics per condition and over all rows, of the rows compared.
+std::vector<Group> summarise(const std::vector<Row>& rows, const std::vector<RowResult>& results) {
+  std::vector<std::string> conditions;
+  std::vector<const match::Outcome*> outcomes;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    conditions.push_back(rows[i].condition);
+    outcomes.push_back(results[i].status == 0 ? &results[i].outcome : nullptr);
+  }
+  return groupsOf(conditions, outcomes);
 }
 
 int writeOutputs(frame::OutputSet& outputs, const Options& o, const Study& s) {
@@ -186,19 +207,9 @@ int run(int argc, char** argv) {
   status = makeFolders(o, rows);
   if (status != 0) return status;
 
-  const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int jobs = std::min(o.jobs > 0 ? o.jobs : processors, static_cast<int>(rows.size()));
-  const int threads = std::max(1, std::min(frame::defaultThreads(), processors / jobs));
-  std::printf("\nComparing %zu rows, %d at a time, %d threads each ...\n", rows.size(), jobs, threads);
-  const std::vector<RowResult> results = runRows(rows, o.folder, jobs, threads);
+  const std::vector<RowResult> results = compareRows(o, rows);
 
-  std::vector<std::string> conditions;
-  std::vector<const match::Outcome*> outcomes;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    conditions.push_back(rows[i].condition);
-    outcomes.push_back(results[i].status == 0 ? &results[i].outcome : nullptr);
-  }
-  const std::vector<Group> groups = groupsOf(conditions, outcomes);
+  const std::vector<Group> groups = summarise(rows, results);
   const Study s{rows, results, groups};
   printTable(s);
   printSummary(s);

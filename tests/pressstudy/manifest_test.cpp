@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "run.h"
 
@@ -68,6 +69,42 @@ TEST_P(BadManifest, IsRefusedWithItsLineAndColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadManifest, ::testing::ValuesIn(kBad),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The command line before the manifest is read: its line and status.
+struct CommandLine {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* says;  // the first line behind the blank one
+};
+
+const CommandLine kCommandLines[] = {
+    {"NoManifest", {}, -1, "Compares the model and film maps"},
+    {"NoJobs", {"study.csv", "-jobs", "0"}, -1, "entered invalid number of jobs (1 or more)"},
+    {"JobsNotWhole", {"study.csv", "-jobs", "2x"}, -1, "entered invalid number of jobs (1 or more)"},
+    {"UnknownOption", {"study.csv", "-threads", "2"}, -1, "unknown option -threads"},
+    {"OptionWithoutValue", {"study.csv", "-o", "-csv", "t.csv"}, -1,
+     "option -o needs a folder name, not the option name -csv"},
+    {"MissingManifest", {"gone.csv"}, -13, "Failure opening file gone.csv"},
+};
+
+class StudyCommandLine : public ::testing::TestWithParam<CommandLine> {};
+
+TEST_P(StudyCommandLine, EndsWithItsStatus) {
+  const testsupport::TempDir dir;
+  dir.write("study.csv", "specimen,model,film\na,m.k,f.k\n");
+  const testsupport::RunResult r = testsupport::run(PRESSSTUDY_EXE, GetParam().args, dir.path());
+  EXPECT_EQ(r.status, GetParam().status) << r.out;
+  EXPECT_EQ(r.out.rfind(std::string("\n") + GetParam().says, 0), 0u) << r.out;
+  EXPECT_FALSE(dir.exists("study"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StudyCommandLine, ::testing::ValuesIn(kCommandLines),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
