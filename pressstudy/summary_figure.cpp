@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "render.h"
 
@@ -74,13 +75,13 @@ void axes(cairo_t* cr, const Frame& f, const Axis& x, const Axis& y, const std::
     }
   text(cr, f.left + f.width / 2, f.top - 18, title, 14, 0.5);
   if (!xLabel.empty()) text(cr, f.left + f.width / 2, f.top + f.height + 36, xLabel, 12, 0.5);
-  text(cr, f.left - 52, f.top + f.height / 2, yLabel, 12, 0.5, -M_PI / 2);
+  text(cr, f.left - 52, f.top + f.height / 2, yLabel, 12, 0.5, -std::numbers::pi / 2);
 }
 
 // A mark of shape `shape` (circle, square, triangle, diamond) at (x, y).
 void mark(cairo_t* cr, double x, double y, std::size_t shape) {
   switch (shape % 4) {
-    case 0: cairo_arc(cr, x, y, kMark, 0, 2 * M_PI); break;
+    case 0: cairo_arc(cr, x, y, kMark, 0, 2 * std::numbers::pi); break;
     case 1: cairo_rectangle(cr, x - kMark, y - kMark, 2 * kMark, 2 * kMark); break;
     case 2:
       cairo_move_to(cr, x, y - 1.2 * kMark);
@@ -157,7 +158,7 @@ void bars(cairo_t* cr, const std::vector<Point>& points) {
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     text(cr, f.left + slot * (static_cast<double>(i) + 0.5), f.top + f.height + 10, points[i].name,
-         11, 1.0, -M_PI / 4);
+         11, 1.0, -std::numbers::pi / 4);
   }
   // The key of the bars, above the chart's right end.
   const char* names[] = {"misalignment error", "magnitude error"};
