@@ -181,7 +181,10 @@ int writeOutputs(frame::OutputSet& outputs, const Options& o, const Study& s) {
   writeStudyCsv(outputs.stream("-csv"), s);
   std::vector<std::string> conditions;
   const std::vector<Point> points = pointsOf(s.rows, s.results, s.groups, conditions);
-  if (!writeSummaryFigure(outputs.stream("-o"), points, s.groups.back().agreement, conditions)) {
+  const bool drawn =
+      writeSummaryFigure(outputs.stream("-o"), points, s.groups.back().agreement, conditions);
+  releaseFontCaches();
+  if (!drawn) {
     std::printf("Failure writing file %s\n", o.figure.c_str());
     return maps::writeFailure;
   }

@@ -1,6 +1,7 @@
 #include "summary_figure.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -217,6 +218,11 @@ bool writeSummaryFigure(FILE* out, const std::vector<Point>& points,
   const bool ok = cairo_surface_write_to_png_stream(surface, toFile, out) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   return ok;
+}
+
+void releaseFontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace study

@@ -45,4 +45,9 @@ struct Point {
 bool writeSummaryFigure(FILE* out, const std::vector<Point>& points,
                         const std::vector<Agreement>& bias, const std::vector<std::string>& conditions);
 
+// Frees the font caches that drawing text fills (cairo's and fontconfig's),
+// so that a leak check at the end of a process finds none; for the end of
+// a run, with no picture being drawn.
+void releaseFontCaches();
+
 }  // namespace study

@@ -60,7 +60,9 @@ void draw(const std::vector<Point>& points, const std::vector<std::string>& cond
     of.push_back(conditions[p.condition]);
   }
   const std::vector<study::Group> groups = study::groupsOf(of, outcomes);
-  ASSERT_TRUE(study::writeSummaryFigure(out, points, groups.back().agreement, conditions));
+  const bool drawn = study::writeSummaryFigure(out, points, groups.back().agreement, conditions);
+  study::releaseFontCaches();
+  ASSERT_TRUE(drawn);
   ASSERT_EQ(std::fclose(out), 0);
   picture.surface = cairo_image_surface_create_from_png(path.c_str());
   ASSERT_EQ(cairo_surface_status(picture.surface), CAIRO_STATUS_SUCCESS);
