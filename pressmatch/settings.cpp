@@ -22,8 +22,8 @@ const char* const kOptions[] = {
 
 double positiveLength(frame::OptionWalk& walk, const char* option, const char* what,
                       const char* message) {
-  const double v = walk.wholeReal(option, what, message);
-  if (!(v > 0.0)) refuse("%s", message);
+  double v = 0.0;
+  if (!readPositive(walk.value(option, what), v)) refuse("%s", message);
   return v;
 }
 
