@@ -77,6 +77,15 @@ std::vector<std::pair<std::string, std::string>> figuresOf(const Row& row, const
   return flattened(text);
 }
 
+// A figure as printed: "%.6g", or "none" where it is not defined (fewer
+// rows than it needs, or values that do not vary).
+std::string shown(double v) {
+  if (!std::isfinite(v)) return "none";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
 // A CSV field in quotes, its quotes doubled.
 std::string quoted(const std::string& v) {
   std::string q = "\"";
@@ -118,14 +127,16 @@ void printTable(const Study& s) {
       continue;
     }
     const match::Outcome& o = r.outcome;
-    std::printf("rotation %.6g deg, misalignment %.6g, magnitude %.6g, Dice %.6g, correlation "
-                "%.6g, force model %.6g film %.6g",
-                o.comparison.aligned.rotationDeg, o.comparison.misalignment,
-                o.comparison.magnitude, o.comparison.dice, o.comparison.correlation,
-                o.modelForce.force, o.filmForce.force);
+    std::printf("rotation %s deg, misalignment %s, magnitude %s, Dice %s, correlation %s, force "
+                "model %s film %s",
+                shown(o.comparison.aligned.rotationDeg).c_str(),
+                shown(o.comparison.misalignment).c_str(), shown(o.comparison.magnitude).c_str(),
+                shown(o.comparison.dice).c_str(), shown(o.comparison.correlation).c_str(),
+                shown(o.modelForce.force).c_str(), shown(o.filmForce.force).c_str());
     if (row.loadGiven)
-      std::printf(", of the load %.6g: model %.6g film %.6g", row.load,
-                  overLoad(row, o.modelForce.force), overLoad(row, o.filmForce.force));
+      std::printf(", of the load %s: model %s film %s", shown(row.load).c_str(),
+                  shown(overLoad(row, o.modelForce.force)).c_str(),
+                  shown(overLoad(row, o.filmForce.force)).c_str());
     std::printf("\n");
   }
 }
@@ -135,13 +146,15 @@ void printSummary(const Study& s) {
     std::printf("\nSummary of %s (%zu rows compared) ...\n", g.name.c_str(), g.rows.size());
     for (std::size_t k = 0; k < kErrorFigures.size(); ++k) {
       const Spread& sp = g.errors[k];
-      std::printf("%s : mean %.6g sd %.6g min %.6g max %.6g (n %d)\n", kErrorFigures[k].name,
-                  sp.mean, sp.sd, sp.min, sp.max, sp.n);
+      std::printf("%s : mean %s sd %s min %s max %s (n %d)\n", kErrorFigures[k].name,
+                  shown(sp.mean).c_str(), shown(sp.sd).c_str(), shown(sp.min).c_str(),
+                  shown(sp.max).c_str(), sp.n);
     }
     for (std::size_t k = 0; k < kQuantities.size(); ++k) {
       const Agreement& a = g.agreement[k];
-      std::printf("%s, model - film : bias %.6g sd %.6g limits %.6g to %.6g, r %.6g (n %d)\n",
-                  kQuantities[k].name, a.bias, a.sd, a.lower, a.upper, a.r, a.n);
+      std::printf("%s, model - film : bias %s sd %s limits %s to %s, r %s (n %d)\n",
+                  kQuantities[k].name, shown(a.bias).c_str(), shown(a.sd).c_str(),
+                  shown(a.lower).c_str(), shown(a.upper).c_str(), shown(a.r).c_str(), a.n);
     }
   }
 }

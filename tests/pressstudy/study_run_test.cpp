@@ -374,3 +374,32 @@ TEST_F(Study, FoldersAndEarlierOutputs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every row failing: the study still writes its files, the summary has no
+// figure to give (none printed, null in the JSON, n 0), and the status
+// counts the rows.
+TEST(StudyAllFailed, WritesItsFilesWithNoFigures) {
+  const TempDir dir;
+  dir.write("study.csv", "specimen,model,film\na,x.k,y.k\nb,x.k,z.k\n");
+  const RunResult r = testsupport::run(PRESSSTUDY_EXE, {"study.csv", "-jobs", "2"}, dir.path());
+  ASSERT_EQ(r.status, -22) << r.out;
+  EXPECT_EQ(lastLine(r.out), "2 of 2 rows failed; their lines above say why");
+  EXPECT_NE(r.out.find("a : failed with status -13: Failure opening file x.k\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("dice : mean none sd none min none max none (n 0)\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("force, model - film : bias none sd none limits none to none, r none (n 0)\n"),
+            std::string::npos)
+      << r.out;
+  const std::map<std::string, std::string> json = members(dir.read("study/study.json"));
+  EXPECT_EQ(json.at("summary_all_dice_mean"), "null");
+  EXPECT_EQ(json.at("agreement_all_force_n"), "0");
+  EXPECT_EQ(dir.read("study/study.csv"),
+            "specimen,condition,status,message\na,,-13,\"Failure opening file x.k\"\nb,,-13,"
+            "\"Failure opening file x.k\"\n");
+  EXPECT_TRUE(dir.exists("study/summary.png"));
+}
+
+}  // namespace
