@@ -125,7 +125,9 @@ Manifest readManifest(const std::string& text, const std::string& path) {
     m.message = message;
     return m;
   };
-  std::istringstream in(text);
+  // A spreadsheet's CSV may start with the byte order mark of UTF-8.
+  const std::string kMark = "\xEF\xBB\xBF";
+  std::istringstream in(text.compare(0, kMark.size(), kMark) == 0 ? text.substr(kMark.size()) : text);
   std::string line;
   std::vector<std::string> header;
   std::map<std::string, int> seen;  // a row's name and its line

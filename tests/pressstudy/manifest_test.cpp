@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "manifest.h"
 #include "run.h"
 
 namespace {
@@ -106,5 +107,50 @@ TEST_P(StudyCommandLine, EndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StudyCommandLine, ::testing::ValuesIn(kCommandLines),
                          [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Manifests read: each row's settings as the text gives them.
+TEST(ManifestRead, TakesEachCellAsTheOptionTakesIt) {
+  const std::string text =
+      "\xEF\xBB\xBF specimen ,model,film,pixel,filmpixel,unit,threshold,filmthreshold,limit,"
+      "mirror,load,filmmask,condition\r\n"
+      "\r\n"
+      "hip01,m.k,/data/f.k,0.25 mm,0.08 mm,MPa,0.3,1e-2,3,yes,820.5,f.mask.raw,walking\r\n"
+      "hip02,sub/m.k,f.k,,,,,,,no,,,\r\n"
+      "hip03,m.k,f.k,,,,,,,,,,\n";
+  const study::Manifest m = study::readManifest(text, "trials/study.csv");
+  ASSERT_EQ(m.message, "");
+  ASSERT_EQ(m.rows.size(), 3u);
+  const study::Row& a = m.rows[0];
+  EXPECT_EQ(a.line, 3);
+  EXPECT_EQ(a.name(), "hip01-walking");
+  EXPECT_EQ(a.model, "trials/m.k");
+  EXPECT_EQ(a.film, "/data/f.k");
+  EXPECT_EQ(a.filmMask, "trials/f.mask.raw");
+  EXPECT_EQ(a.pixel, 0.25);
+  EXPECT_EQ(a.pixelUnit, "mm");
+  EXPECT_EQ(a.filmPixel, 0.08);
+  EXPECT_EQ(a.pressureUnit, "MPa");
+  EXPECT_TRUE(a.thresholdGiven && a.filmThresholdGiven && a.limitGiven && a.loadGiven);
+  EXPECT_EQ(a.threshold, 0.3);
+  EXPECT_EQ(a.filmThreshold, 0.01);
+  EXPECT_EQ(a.limit, 3.0);
+  EXPECT_EQ(a.load, 820.5);
+  EXPECT_EQ(a.sides, match::Sides::mirrored);
+  // Empty cells leave pressmatch's defaults.
+  const study::Row& b = m.rows[1];
+  EXPECT_EQ(b.name(), "hip02");
+  EXPECT_EQ(b.model, "trials/sub/m.k");
+  EXPECT_EQ(b.sides, match::Sides::asScanned);
+  EXPECT_EQ(b.pixel, 1.0);
+  EXPECT_EQ(b.pixelUnit, "mm");
+  EXPECT_EQ(b.filmPixelUnit, "units");
+  EXPECT_FALSE(b.thresholdGiven || b.filmThresholdGiven || b.limitGiven || b.loadGiven);
+  EXPECT_EQ(b.pressureUnit, "");
+  EXPECT_EQ(m.rows[2].sides, match::Sides::both);
+}
 
 }  // namespace
