@@ -1,5 +1,6 @@
-// Manifests that pressstudy refuses: each with -21, the line and column in
-// its message, and nothing compared (not even the output folder made).
+// pressstudy's command line and manifest: what it refuses (a manifest with
+// -21, the line and column in its message, and nothing compared, not even
+// the output folder made) and how it reads each cell.
 #include <gtest/gtest.h>
 
 #include <string>
