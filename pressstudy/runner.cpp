@@ -181,7 +181,15 @@ std::vector<RowResult> runRows(const std::vector<Row>& rows, const std::string& 
       if (r.text >= 0) fds.push_back({r.text, POLLIN, 0});
       if (r.figures >= 0) fds.push_back({r.figures, POLLIN, 0});
     }
-    if (!fds.empty() && poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      // No waiting on all at once: each child's pipes are read to their end
+      // in turn (a child's figures fit in a pipe's buffer, so none waits on another).
+      for (Running& r : running) {
+        while (r.text >= 0) drain(r.text, r.printed);
+        while (r.figures >= 0) drain(r.figures, r.sent);
+      }
+    }
     for (const pollfd& p : fds) {
       if (p.revents == 0) continue;
       for (Running& r : running) {
