@@ -6,7 +6,8 @@
 # the whole pressstudy run, and every row run alone by pressmatch one after
 # another. The figure: the study's wall time over the larger of the slowest
 # row alone and the CPU time of all rows alone divided by the processors;
-# and the study's CPU time over the rows' alone (what the study adds).
+# the study's CPU time over the rows' alone (what the study adds); and the
+# study against the same rows run alone side by side by xargs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 BIN=${BIN:-$root/build}
@@ -47,9 +48,17 @@ trap 'rm -rf "$out"' EXIT
 TIMEFORMAT='%R %U %S'
 # seconds <command...>: "wall user system" of the run.
 seconds() { { time "$@" </dev/null >/dev/null 2>&1; } 2>&1 || true; }
-study="" bound="" ratio="" slowestAll="" cpuAll="" cpuStudy="" cpuRatio=""
+# The peer in the same run: the 24 rows alone, as many side by side as
+# there are processors, by xargs.
+side_by_side() {
+  for i in $(seq 0 23); do echo "$i"; done | xargs -P "$processors" -I{} "$BIN/pressmatch/pressmatch" \
+    "$DECKS/model{}.k" "$DECKS/film{}.k" -filmpixel 0.16 mm -threshold 0.42 -filmthreshold 0.42 \
+    -unit MPa -o "$out/side{}.png" -json "$out/side{}.json"
+}
+study="" bound="" ratio="" slowestAll="" cpuAll="" cpuStudy="" cpuRatio="" peer="" peerRatio=""
 for ((r = 0; r <= runs; r++)); do
   read -r s su sy <<<"$(seconds "$BIN/pressstudy/pressstudy" "$manifest" -o "$out/study")"
+  read -r x _ _ <<<"$(seconds side_by_side)"
   slowest=0 cpu=0
   for i in $(seq 0 23); do
     read -r w u y <<<"$(seconds "$BIN/pressmatch/pressmatch" "$DECKS/model$i.k" "$DECKS/film$i.k" \
@@ -60,6 +69,7 @@ for ((r = 0; r <= runs; r++)); do
   done
   [ "$r" = 0 ] && continue  # warm-up: the page cache holds the decks now
   b=$(awk -v s="$slowest" -v c="$cpu" -v n="$processors" 'BEGIN { x = c / n; print (s > x ? s : x) }')
+  peer+="$x"$'\n' peerRatio+="$(awk -v s="$s" -v x="$x" 'BEGIN { print s / x }')"$'\n'
   study+="$s"$'\n' bound+="$b"$'\n' slowestAll+="$slowest"$'\n' cpuAll+="$cpu"$'\n'
   cpuStudy+="$(awk -v u="$su" -v y="$sy" 'BEGIN { print u + y }')"$'\n'
   cpuRatio+="$(awk -v u="$su" -v y="$sy" -v c="$cpu" 'BEGIN { print (u + y) / c }')"$'\n'
@@ -70,4 +80,5 @@ echo "24 rows, $processors processors; medians of $runs runs in turn after a war
 echo "pressstudy $(median "$study") s; slowest row alone $(median "$slowestAll") s;" \
   "CPU of all rows alone $(median "$cpuAll") s, over the processors $(awk -v c="$(median "$cpuAll")" -v n="$processors" 'BEGIN { printf "%.3f", c / n }') s;" \
   "study / the larger $(median "$ratio")"
+echo "the same rows alone side by side (xargs -P $processors) $(median "$peer") s; study / that $(median "$peerRatio")"
 echo "CPU of the study (its rows' processes included) $(median "$cpuStudy") s, over that of the rows alone $(median "$cpuRatio")"
