@@ -56,7 +56,7 @@ void writeModel(const TempDir& dir, const std::string& name, double peak) {
 
 // One row of the study: its manifest cells and how pressmatch is run on it alone.
 struct Case {
-  std::string specimen, condition, model, film, filmpixel, filmthreshold, load;
+  std::string specimen, condition, model, film, filmpixel, filmthreshold, load, filmmask;
 };
 
 // The figures of a JSON text as written by the suite's writer: one member
@@ -144,22 +144,37 @@ class Study : public ::testing::Test {
                              dir->path());
         ASSERT_EQ(r.status, 0) << r.out;
         Case row{"hip" + std::to_string(k + 1), conditions[c], model, film, "0.15 mm", "0.42",
-                 c == 0 ? "1500" : ""};
+                 c == 0 ? "1500" : "", ""};
         // (The film's unstained white reads up to 0.3275 times the factor:
-        // its threshold lies above.) Rows that fail at each stage: a file missing, a deck that is none,
-        // units that differ, no contact on the film.
+        // its threshold lies above.) Rows that fail at each stage: a file
+        // missing, a deck that is none, units that differ, no contact on the
+        // film, no model bin on the film.
         if (i == 2) row.film = "missing.k";
         if (i == 5) row.model = "notes.txt";
         if (i == 8) row.filmpixel = "0.015 cm";
         if (i == 11) row.filmthreshold = "100";
+        // A footprint of the film's one darkest pixel: less than half a model
+        // bin, so that no bin lies on the film.
+        if (i == 7) {
+          const std::string bytes = dir->read(raw);
+          std::string mask(bytes.size(), '\0');
+          std::size_t darkest = 0;
+          for (std::size_t p = 0; p < bytes.size(); ++p)
+            if (static_cast<unsigned char>(bytes[p]) < static_cast<unsigned char>(bytes[darkest]))
+              darkest = p;
+          mask[darkest] = '\xff';
+          dir->write("one.mask.raw", mask);
+          row.filmmask = "one.mask.raw";
+        }
         cases.push_back(row);
       }
     }
     dir->write("notes.txt", "no deck here\n");
-    std::string manifest = "specimen,condition,model,film,filmpixel,threshold,filmthreshold,unit,load\n";
+    std::string manifest =
+        "specimen,condition,model,film,filmpixel,threshold,filmthreshold,unit,load,filmmask\n";
     for (const Case& c : cases)
       manifest += c.specimen + "," + c.condition + "," + c.model + "," + c.film + "," + c.filmpixel +
-                  ",0.35," + c.filmthreshold + ",MPa," + c.load + "\n";
+                  ",0.35," + c.filmthreshold + ",MPa," + c.load + "," + c.filmmask + "\n";
     dir->write("study.csv", manifest);
   }
   static void TearDownTestSuite() {
@@ -176,11 +191,12 @@ class Study : public ::testing::Test {
   static RunResult alone(std::size_t i, const std::string& json) {
     const Case& c = cases[i];
     const std::size_t blank = c.filmpixel.find(' ');
-    return testsupport::run(PRESSMATCH_EXE,
-                            {c.model, c.film, "-filmpixel", c.filmpixel.substr(0, blank),
-                             c.filmpixel.substr(blank + 1), "-threshold", "0.35", "-filmthreshold",
-                             c.filmthreshold, "-unit", "MPa", "-o", json + ".png", "-json", json},
-                            dir->path());
+    std::vector<std::string> args{c.model, c.film, "-filmpixel", c.filmpixel.substr(0, blank),
+                                  c.filmpixel.substr(blank + 1), "-threshold", "0.35",
+                                  "-filmthreshold", c.filmthreshold, "-unit", "MPa", "-o",
+                                  json + ".png", "-json", json};
+    if (!c.filmmask.empty()) args.insert(args.end(), {"-filmmask", c.filmmask});
+    return testsupport::run(PRESSMATCH_EXE, args, dir->path());
   }
   static TempDir* dir;
   static std::vector<Case> cases;
@@ -203,7 +219,7 @@ TEST_F(Study, EachRowIsPressmatchAloneForAnyJobs) {
     const RunResult r = study({"-jobs", jobs, "-o", folder, "-json", "study.json", "-csv",
                                "table.csv"});
     ASSERT_EQ(r.status, -22) << r.out;
-    EXPECT_EQ(lastLine(r.out), "4 of 12 rows failed; their lines above say why");
+    EXPECT_EQ(lastLine(r.out), "5 of 12 rows failed; their lines above say why");
     const std::string json = dir->read("study.json"), csv = dir->read("table.csv"),
                       picture = dir->read(folder + "/summary.png");
     std::string out = withoutProgress(r.out);
@@ -259,6 +275,9 @@ TEST_F(Study, EachRowIsPressmatchAloneForAnyJobs) {
   EXPECT_EQ(study.at("rows_hip3-stairs_status"), "-2");
   EXPECT_EQ(study.at("rows_hip5-walking_status"), "-11");
   EXPECT_EQ(study.at("rows_hip6-stairs_status"), "-12");
+  EXPECT_EQ(study.at("rows_hip4-stairs_status"), "-14");
+  EXPECT_EQ(study.at("rows_hip4-stairs_message"),
+            "\"The film covers none of the model's bins; check -pixel and -filmpixel\"");
 }
 
 // The summary against the statistics of the table, worked out here.
@@ -360,7 +379,7 @@ TEST_F(Study, FoldersAndEarlierOutputs) {
   dir->write("later.csv", manifest);
   r = testsupport::run(PRESSSTUDY_EXE, {"later.csv", "-o", "again"}, dir->path());
   ASSERT_EQ(r.status, -22) << r.out;
-  EXPECT_EQ(lastLine(r.out), "5 of 12 rows failed; their lines above say why");
+  EXPECT_EQ(lastLine(r.out), "6 of 12 rows failed; their lines above say why");
   EXPECT_EQ(dir->read("again/hip1-walking/match.json"), before);
   EXPECT_EQ(dir->read("again/hip1-walking/match.png"), picture);
   EXPECT_NE(dir->read("again/study.json"), summary);
