@@ -31,6 +31,13 @@ void writeJson(FILE* out, const Comparison& c, const ForceComparison& forces,
                const SearchResult* search, const MapResult& model, const MapResult& film,
                const char* unit) {
   maps::JsonWriter json(out);
+  writeFigures(json, c, forces, search, model, film, unit);
+  json.finish();
+}
+
+void writeFigures(maps::JsonWriter& json, const Comparison& c, const ForceComparison& forces,
+                  const SearchResult* search, const MapResult& model, const MapResult& film,
+                  const char* unit) {
   json.number("rotation_deg", c.aligned.rotationDeg);
   json.number("shift_x", c.aligned.shiftX);
   json.number("shift_y", c.aligned.shiftY);
@@ -63,7 +70,6 @@ void writeJson(FILE* out, const Comparison& c, const ForceComparison& forces,
   if (std::isfinite(c.filmCovers)) json.number("film_covers", c.filmCovers);
   mapObject(json, "model", model);
   mapObject(json, "film", film);
-  json.finish();
 }
 
 void writeCsv(FILE* out, const Field& model, const Carried& film, bool footprint) {

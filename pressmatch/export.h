@@ -7,6 +7,7 @@
 #include "contact.h"
 #include "figures.h"
 #include "force.h"
+#include "jsonwrite.h"
 #include "resample.h"
 #include "search.h"
 
@@ -27,6 +28,11 @@ struct MapResult {
 void writeJson(FILE* out, const Comparison& c, const ForceComparison& forces,
                const SearchResult* search, const MapResult& model, const MapResult& film,
                const char* unit);
+
+// The members of that object, into an object `json` holds open.
+void writeFigures(maps::JsonWriter& json, const Comparison& c, const ForceComparison& forces,
+                  const SearchResult* search, const MapResult& model, const MapResult& film,
+                  const char* unit);
 
 // "x,y,model,film,difference" and one row per model bin from the smallest
 // y, each row from the smallest x: the compared model pressure, the aligned

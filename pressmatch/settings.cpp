@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame.h"
+#include "numparse.h"
 
 namespace match {
 namespace {
@@ -21,8 +22,8 @@ const char* const kOptions[] = {
 
 double positiveLength(frame::OptionWalk& walk, const char* option, const char* what,
                       const char* message) {
-  const double v = walk.wholeReal(option, what, message);
-  if (!(v > 0.0)) refuse("%s", message);
+  double v = 0.0;
+  if (!readPositive(walk.value(option, what), v)) refuse("%s", message);
   return v;
 }
 
@@ -150,6 +151,15 @@ Settings readOptions(int argc, char** argv) {
     refuse("entered unknown figure format of %s (.png, .pdf or .svg)\n", s.picture);
   return s;
 }
+
+bool readPositive(const char* text, double& out) {
+  double v = 0.0;
+  if (!numparse::readWholeReal(text, v) || !(v > 0.0)) return false;
+  out = v;
+  return true;
+}
+
+bool readThreshold(const char* text, double& out) { return numparse::readWholeReal(text, out); }
 
 void echo(const Settings& s) {
   std::printf("model file : %s\n", s.model);

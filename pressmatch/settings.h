@@ -40,6 +40,13 @@ struct Settings {
 // value print one line, then the usage (status -1).
 Settings readOptions(int argc, char** argv);
 
+// The values as readOptions takes them, for another reader of the same
+// settings (pressstudy's manifest); false for a text it refuses.
+// A size of -pixel or -filmpixel, or -limit: a whole number above 0.
+bool readPositive(const char* text, double& out);
+// -threshold and -filmthreshold: a whole number.
+bool readThreshold(const char* text, double& out);
+
 // The settings, one line each.
 void echo(const Settings& s);
 
