@@ -40,6 +40,7 @@ struct Image {
   int page = 1;   // the page read, of
   int pages = 1;  // the pages the file holds (a multi-page TIFF)
   std::vector<std::uint8_t> value;  // width * height, row 0 the top row
+  ValueRange range;                 // of value, gathered by the reader as it converts
 };
 
 // Refuses a header size before its pixels are allocated: prints one line
@@ -50,6 +51,16 @@ Status checkSize(std::uint64_t width, std::uint64_t height, const char* name);
 // Sizes image.value for the image's pixels; a failed allocation prints
 // "Not enough memory ..." and returns imageTooLarge.
 Status allocatePixels(Image& image, const char* name);
+
+// True when a library's error message says that it could not get memory
+// (libtiff's "No space for ...", "Failed to allocate ...", libpng's "Out
+// of memory", "Insufficient memory ..."), which is no damage of the file.
+bool tellsOfMemory(const char* message);
+
+// The line of a library that ran out of memory decoding `name`: "Not
+// enough memory for decoding image NAME (LIBRARY reports: MESSAGE): ..."
+// and imageTooLarge.
+Status libraryOutOfMemory(const char* name, const char* library, const char* message);
 
 // Refuses a page beyond the file's `pages`: prints one line and returns
 // outsideImage.
@@ -65,9 +76,12 @@ Status noSuchPage(const char* name, int page, int pages);
 // reading file %s\n" through the frame and gives readFailure, also when
 // libtiff got past it. `in` (on which nothing was done yet: it is made
 // unbuffered) stays open and owned by the caller.
-Status readImage(FILE* in, const char* name, Channel channel, Image& image, int page = 1);
+// A TIFF of several strips or tiles is decoded on up to `threads`
+// threads, one libtiff handle each, with the same values for any count.
+Status readImage(FILE* in, const char* name, Channel channel, Image& image, int page = 1,
+                 int threads = 1);
 // The readers, each leaving the rows as stored and image.orientation set.
-Status readTiff(FILE* in, const char* name, Channel channel, Image& image, int page);
+Status readTiff(FILE* in, const char* name, Channel channel, Image& image, int page, int threads);
 Status readPng(FILE* in, const char* name, Channel channel, Image& image);
 Status readJpeg(FILE* in, const char* name, Channel channel, Image& image);
 
