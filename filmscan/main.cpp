@@ -20,6 +20,11 @@
 #include "resolution.h"
 #include "status.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <pthread.h>
+#endif
+
 using namespace filmscan;
 
 namespace {
@@ -406,7 +411,28 @@ int run(int argc, char** argv, const char*& stage) {
 
 }  // namespace
 
+// The decoding threads need little stack and allocate only as they start:
+// under a limit on the address space, 8 MiB of stack each (which the
+// system keeps for reuse after they end) and a malloc arena each (64 MiB
+// reserved) would take what the image and the later stages need, so that
+// more threads would fail a run that fewer finish. Buffers from 128 KiB
+// up are mapped of their own, so that what the threads give back is given
+// back to the system, not kept in the heap in pieces.
+void shareMemoryWithThreads() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) == 0) {
+    pthread_attr_setstacksize(&attr, std::size_t{1} << 20);
+    pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
+  }
+#endif
+}
+
 int main(int argc, char** argv) {
+  shareMemoryWithThreads();
   std::printf("\n");
   if (argc < 2) printUsage();
   const char* stage = "the run's settings";

@@ -514,8 +514,9 @@ bool decodePiece(TIFF* tif, const Pieces& p, const Decoder& d, Channel channel, 
 // of their own for each further thread. The values do not depend on the
 // split; the first piece in the file's order that fails decides the
 // report, as if they were decoded one after the other. A thread or handle
-// that cannot be had, or a further handle that runs out of memory, leaves
-// its pieces to the caller's handle. A read error of any handle is a read
+// that cannot be had, or a handle that runs out of memory, leaves its
+// pieces to the caller's handle after the threads have ended, when only
+// that handle runs out of memory for good. A read error of any handle is a read
 // error of the file.
 Status decodePieces(TIFF* tif, Source& in, const char* name, int page, bool rgbJpeg,
                     const Pieces& p, const Decoder& d, Channel channel, int threads, Image& image) {
@@ -534,55 +535,65 @@ Status decodePieces(TIFF* tif, Source& in, const char* name, int page, bool rgbJ
     failure.clear();
     failure.set(firstError().text);
   };
+  PieceBuffers mine;  // the caller's handle's
   // Its own handle for every slot but the first (opened even when the
   // others have left it no piece, so that a run makes the same reads of the
   // file whichever thread is quickest); pieces until none is left.
   auto slot = [&](int t) {
-    Handle own;
+    Handle other;
     TIFF* handle = tif;
     if (t > 0) {
-      const bool opened = own.open(fileno(in.file), name, page, rgbJpeg, p);
-      if (own.readFailed()) readFailed = true;
+      const bool opened = other.open(fileno(in.file), name, page, rgbJpeg, p);
+      if (other.readFailed()) readFailed = true;
       if (!opened) return;
-      handle = own.tif();
+      handle = other.tif();
     }
-    PieceBuffers buffers;
-    if (!buffers.size(p, d)) return;
+    PieceBuffers theirs;
+    if (t > 0 && !theirs.size(p, d)) return;
+    PieceBuffers& buffers = t > 0 ? theirs : mine;
     for (int i = next++; i < p.count && i < failedAt.load(); i = next++) {
       firstError().clear();
       ValueRange range;
       const bool good = decodePiece(handle, p, d, channel, i, buffers, image, range);
-      if (t > 0 && own.readFailed()) readFailed = true;
+      if (t > 0 && other.readFailed()) readFailed = true;
       if (good) {
         ranges[static_cast<std::size_t>(i)] = range;
         state[static_cast<std::size_t>(i)] = done;
-      } else if (t > 0 && tellsOfMemory(firstError().text)) {
-        return;  // this piece and the rest of this slot's to the caller's handle
+      } else if (tellsOfMemory(firstError().text)) {
+        // This piece and the rest of this slot's wait for the caller's
+        // handle, once the other threads have ended.
+        return;
       } else {
         fail(i);
       }
     }
   };
-  int slots = std::max(1, std::min(threads, p.count));
+  // The caller's buffers, and libtiff's own of its handle, are had first,
+  // on the first piece: what the other threads take later cannot starve
+  // the handle that finishes their pieces when they cannot.
+  if (!mine.size(p, d)) {
+    std::printf("Not enough memory for decoding image %s of %d x %d pixels: close other "
+                "programs or crop it in the scanner\n",
+                name, image.width, image.height);
+    return imageTooLarge;
+  }
+  firstError().clear();
+  if (decodePiece(tif, p, d, channel, 0, mine, image, ranges[0])) state[0] = done;
+  else fail(0);
+  next = 1;
+  int slots = std::max(1, std::min(threads, p.count - 1));
   // A further handle reads through a descriptor of its own, which only a
   // regular file on disk has (not a stream in memory).
   struct stat info {};
   const int fd = fileno(in.file);
   if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) slots = 1;
-  frame::parallelFor(slots, slots, slot);
+  if (failedAt.load() > 0) frame::parallelFor(slots, slots, slot);
   if (readFailed) in.failed = true;
   // What no thread did, on the caller's handle, in order.
-  PieceBuffers buffers;
   for (int i = 0; i < failedAt.load(); ++i) {
     if (state[static_cast<std::size_t>(i)] == done) continue;
-    if (buffers.raw.empty() && !buffers.size(p, d)) {
-      std::printf("Not enough memory for decoding image %s of %d x %d pixels: close other "
-                  "programs or crop it in the scanner\n",
-                  name, image.width, image.height);
-      return imageTooLarge;
-    }
     firstError().clear();
-    if (!decodePiece(tif, p, d, channel, i, buffers, image, ranges[static_cast<std::size_t>(i)])) {
+    if (!decodePiece(tif, p, d, channel, i, mine, image, ranges[static_cast<std::size_t>(i)])) {
       fail(i);
       break;
     }
