@@ -45,9 +45,12 @@ Channel effectiveChannel(bool colour, Channel asked) {
 namespace {
 
 // One row for one channel choice and depth, with the range kept in
-// registers; the choice is taken out of the pixel loop.
-template <bool kLuminance, bool kSixteen>
-ValueRange convertAs(const std::uint16_t* row, int width, int step, int pick, std::uint8_t* out) {
+// registers; the choice is taken out of the pixel loop, and the common
+// strides (kStep 1, grey, and 3, RGB; 0 any other) are known to the
+// compiler, which can then work on several pixels at once.
+template <bool kLuminance, bool kSixteen, int kStep>
+ValueRange convertAs(const std::uint16_t* row, int width, int runtimeStep, int pick, std::uint8_t* out) {
+  const int step = kStep > 0 ? kStep : runtimeStep;
   std::uint8_t low = 255, high = 0;
   for (int i = 0; i < width; ++i) {
     const std::uint16_t* px = row + static_cast<long>(i) * step;
@@ -64,6 +67,13 @@ ValueRange convertAs(const std::uint16_t* row, int width, int step, int pick, st
   return {low, high};
 }
 
+template <bool kLuminance, bool kSixteen>
+ValueRange convertDepth(const std::uint16_t* row, int width, int step, int pick, std::uint8_t* out) {
+  if (step == 3) return convertAs<kLuminance, kSixteen, 3>(row, width, step, pick, out);
+  if (step == 1 && !kLuminance) return convertAs<kLuminance, kSixteen, 1>(row, width, step, pick, out);
+  return convertAs<kLuminance, kSixteen, 0>(row, width, step, pick, out);
+}
+
 }  // namespace
 
 ValueRange convertRow(const RowLayout& layout, const std::uint16_t* row, int width, Channel channel,
@@ -74,10 +84,10 @@ ValueRange convertRow(const RowLayout& layout, const std::uint16_t* row, int wid
   const int pick = use == Channel::green ? 1 : use == Channel::blue ? 2 : 0;
   const bool sixteen = layout.bits == 16;
   if (use == Channel::luminance)
-    return sixteen ? convertAs<true, true>(row, width, step, pick, out)
-                   : convertAs<true, false>(row, width, step, pick, out);
-  return sixteen ? convertAs<false, true>(row, width, step, pick, out)
-                 : convertAs<false, false>(row, width, step, pick, out);
+    return sixteen ? convertDepth<true, true>(row, width, step, pick, out)
+                   : convertDepth<true, false>(row, width, step, pick, out);
+  return sixteen ? convertDepth<false, true>(row, width, step, pick, out)
+                 : convertDepth<false, false>(row, width, step, pick, out);
 }
 
 }  // namespace filmscan

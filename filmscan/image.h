@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channel.h"
@@ -24,6 +26,31 @@ struct Resolution {
   double y = 0.0;  // pixels per unit along y
 };
 
+// An allocator that leaves new elements as they come, not zeroed: a
+// reader's threads are the first to touch the pages of the image's values,
+// side by side, where zeroing them all first would take one thread about
+// as long as decoding them on eight. Every value is written by a reader
+// that succeeds.
+template <class T>
+struct LeftAsAllocated : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = LeftAsAllocated<U>;
+  };
+  LeftAsAllocated() = default;
+  template <class U>
+  LeftAsAllocated(const LeftAsAllocated<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using Values = std::vector<std::uint8_t, LeftAsAllocated<std::uint8_t>>;
+
 struct Image {
   int width = 0;
   int height = 0;
@@ -39,7 +66,7 @@ struct Image {
   int orientation = 1;
   int page = 1;   // the page read, of
   int pages = 1;  // the pages the file holds (a multi-page TIFF)
-  std::vector<std::uint8_t> value;  // width * height, row 0 the top row
+  Values value;                     // width * height, row 0 the top row
   ValueRange range;                 // of value, gathered by the reader as it converts
 };
 

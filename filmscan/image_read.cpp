@@ -35,7 +35,7 @@ Status allocatePixels(Image& image, const char* name) {
   const std::size_t count =
       static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   try {
-    image.value.assign(count, 0);
+    image.value.resize(count);
   } catch (const std::bad_alloc&) {
     std::printf("Not enough memory for image %s of %d x %d pixels: crop it in the scanner\n", name,
                 image.width, image.height);

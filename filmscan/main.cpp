@@ -317,7 +317,8 @@ int run(int argc, char** argv, const char*& stage) {
   if (s.invert) invertValues(image);
   stage = "the film's background";
   // Before the fit: the power curve's optical density is taken against it.
-  f.backgroundKnown = findBackground(image, kept, mask.empty() ? nullptr : &mask, f.background);
+  f.backgroundKnown =
+      findBackground(image, kept, mask.empty() ? nullptr : &mask, f.background, s.threads);
 
   stage = "the calibration";
   if (!s.patches.empty()) {

@@ -247,6 +247,16 @@ struct Decoder {
       }
       return;
     }
+    // The common depths as they are: a copy (libtiff has swapped 16-bit
+    // samples to the host's order) and a widening.
+    if (bits == 16 && !whiteIsZero) {
+      std::memcpy(out, raw, static_cast<std::size_t>(n) * sizeof *out);
+      return;
+    }
+    if (bits == 8 && !whiteIsZero) {
+      for (long i = 0; i < n; ++i) out[i] = raw[i];
+      return;
+    }
     const unsigned top = (1u << bits) - 1u;
     for (long i = 0; i < n; ++i) {
       unsigned v = sampleAt(raw, i);
