@@ -4,6 +4,7 @@
 // 2 and 8 threads, and a damaged file is reported at its first damaged strip
 // whichever thread gets to the later one first.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -76,6 +77,25 @@ Made jpegImage(const TempDir& dir) {
   return {"scan.jpg", expectedRaw(testjpeg::decode(bytes), rgb, "luminance"), {}};
 }
 
+// A JPEG-compressed TIFF (YCbCr, strips of 16 rows): lossy, so its green
+// channel is what libtiff's own RGBA interface gives.
+Made jpegTiff(const TempDir& dir) {
+  constexpr int kWidth = 40, kHeight = 50;
+  Layout layout;
+  layout.colour = Layout::rgb;
+  layout.jpeg = true;
+  EXPECT_TRUE(testimages::write(dir.file("scan.tif"), testimages::pattern(kWidth, kHeight, 3, 8, 5u), layout));
+  std::string raw;
+  TIFF* tif = TIFFOpen(dir.file("scan.tif").c_str(), "r");
+  EXPECT_NE(tif, nullptr);
+  if (tif == nullptr) return {"scan.tif", raw, {}};
+  std::vector<std::uint32_t> rgba(kWidth * kHeight);
+  EXPECT_EQ(TIFFReadRGBAImageOriented(tif, kWidth, kHeight, rgba.data(), ORIENTATION_TOPLEFT, 0), 1);
+  TIFFClose(tif);
+  for (std::uint32_t px : rgba) raw.push_back(static_cast<char>(TIFFGetG(px)));
+  return {"scan.tif", raw, {"-channel", "green"}};
+}
+
 struct Kind {
   std::string name;
   Made (*make)(const TempDir&);
@@ -98,6 +118,7 @@ const std::vector<Kind> kKinds = {
     {"TilesGrey4", [](const TempDir& d) { return libraryImage(d, Format::tiff, Layout::grey, 4, 1, 16, 40, 35); }},
     {"TilesPaletteLzw",
      [](const TempDir& d) { return libraryImage(d, Format::tiff, Layout::palette, 8, 5, 32, 70, 40); }},
+    {"StripsJpegYCbCr", jpegTiff},
     {"Png", [](const TempDir& d) { return libraryImage(d, Format::png, Layout::rgb, 16, 1, 0, 37, 41); }},
     {"Jpeg", jpegImage},
     // 300 x 200 in LZW strips of about 8 KiB, as a scanner writes them.
