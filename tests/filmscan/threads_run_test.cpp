@@ -68,6 +68,16 @@ Made genScan(const TempDir& dir, const std::string& name, int width, int height)
   return {name, film, {"-channel", "green"}};
 }
 
+// gen_scan's JPEG of a raw (tools/scanimage's writer): lossy, so its
+// green channel is what libjpeg's own decode gives.
+Made genScanJpeg(const TempDir& dir) {
+  Made made = genScan(dir, "scan.jpg", 120, 90);
+  Layout rgb;
+  rgb.colour = Layout::rgb;
+  made.raw = expectedRaw(testjpeg::decode(dir.read("scan.jpg")), rgb, "green");
+  return made;
+}
+
 // A JPEG by libjpeg, its values from libjpeg's own decode.
 Made jpegImage(const TempDir& dir) {
   const std::string bytes = testjpeg::write(testimages::pattern(70, 45, 3, 8, 61u), {});
@@ -123,6 +133,7 @@ const std::vector<Kind> kKinds = {
     {"Jpeg", jpegImage},
     // 300 x 200 in LZW strips of about 8 KiB, as a scanner writes them.
     {"GenScanTiff", [](const TempDir& d) { return genScan(d, "scan.tif", 300, 200); }},
+    {"GenScanJpeg", genScanJpeg},
 };
 
 class EveryThreadCount : public ::testing::TestWithParam<Kind> {};
