@@ -1,21 +1,49 @@
 #include "background.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
+
+#include "parallel.h"
 
 namespace filmscan {
 
+namespace {
+
+using Counts = std::array<std::size_t, 256>;
+
+// The film's values of rows [first, end) of `kept` counted into `count`.
+void countRows(const Image& image, const Rect& kept, const std::vector<std::uint8_t>* film, int first,
+               int end, Counts& count) {
+  for (int row = first; row < end; ++row) {
+    const std::uint8_t* values = image.value.data() +
+                                 static_cast<std::size_t>(kept.y + row) * static_cast<std::size_t>(image.width) +
+                                 static_cast<std::size_t>(kept.x);
+    const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(kept.w);
+    for (int col = 0; col < kept.w; ++col)
+      if (film == nullptr || (*film)[at + static_cast<std::size_t>(col)] != 0) ++count[values[col]];
+  }
+}
+
+}  // namespace
+
 bool findBackground(const Image& image, const Rect& kept, const std::vector<std::uint8_t>* film,
-                    Background& background) {
-  std::array<std::size_t, 256> count{};
+                    Background& background, int threads) {
+  // Bands of at least 64 rows, a few a thread, so that a slow thread holds
+  // up little.
+  const int bands = std::max(1, std::min(4 * threads, kept.h / 64));
+  std::vector<Counts> counts(static_cast<std::size_t>(bands), Counts{});
+  frame::parallelFor(bands, threads, [&](int b) {
+    countRows(image, kept, film, static_cast<int>(static_cast<long>(kept.h) * b / bands),
+              static_cast<int>(static_cast<long>(kept.h) * (b + 1) / bands),
+              counts[static_cast<std::size_t>(b)]);
+  });
+  Counts count{};
   std::size_t pixels = 0;
-  for (int row = 0; row < kept.h; ++row)
-    for (int col = 0; col < kept.w; ++col) {
-      const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(kept.w) +
-                             static_cast<std::size_t>(col);
-      if (film != nullptr && (*film)[at] == 0) continue;
-      ++count[image.value[static_cast<std::size_t>(kept.y + row) * static_cast<std::size_t>(image.width) +
-                          static_cast<std::size_t>(kept.x + col)]];
-      ++pixels;
+  for (const Counts& band : counts)
+    for (std::size_t v = 0; v < count.size(); ++v) {
+      count[v] += band[v];
+      pixels += band[v];
     }
   if (pixels == 0) return false;
   int mode = 0;

@@ -28,7 +28,9 @@ constexpr double kThresholdSpreads = 3.0;
 // width of 1 (the level's own pixels from 0 to 0.5): the standard
 // deviation of normal noise, taken from the side of the peak that stains,
 // which only darken, do not reach. False when there is no film pixel.
+// The values are counted in bands of rows on up to `threads` threads; the
+// counts, and so the result, are the same for any number.
 bool findBackground(const Image& image, const Rect& kept, const std::vector<std::uint8_t>* film,
-                    Background& background);
+                    Background& background, int threads = 1);
 
 }  // namespace filmscan

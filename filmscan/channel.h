@@ -29,11 +29,24 @@ std::uint8_t to8(std::uint32_t v16);
 // means luminance.
 Channel effectiveChannel(bool colour, Channel asked);
 
-// Fills out[0 .. width-1] from one row. Grey: the grey sample. Colour: the
+// The least and the greatest of a set of values; empty (low above high)
+// until a value is added.
+struct ValueRange {
+  std::uint8_t low = 255;
+  std::uint8_t high = 0;
+  bool empty() const { return low > high; }
+  void add(const ValueRange& other) {
+    if (other.low < low) low = other.low;
+    if (other.high > high) high = other.high;
+  }
+};
+
+// Fills out[0 .. width-1] from one row and gives the range of what it wrote
+// (gathered here, so that no later pass over the image is needed for it). Grey: the grey sample. Colour: the
 // chosen sample, or the luminance of the stored values with the Rec. 709
 // weights in integers, (2126 R + 7152 G + 722 B + 5000) / 10000, at the
 // row's depth. 16-bit results then go through to8.
-void convertRow(const RowLayout& layout, const std::uint16_t* row, int width, Channel channel,
-                std::uint8_t* out);
+ValueRange convertRow(const RowLayout& layout, const std::uint16_t* row, int width, Channel channel,
+                      std::uint8_t* out);
 
 }  // namespace filmscan

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channel.h"
@@ -24,6 +26,31 @@ struct Resolution {
   double y = 0.0;  // pixels per unit along y
 };
 
+// An allocator that leaves new elements as they come, not zeroed: a
+// reader's threads are the first to touch the pages of the image's values,
+// side by side, where zeroing them all first would take one thread about
+// as long as decoding them on eight. Every value is written by a reader
+// that succeeds.
+template <class T>
+struct LeftAsAllocated : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = LeftAsAllocated<U>;
+  };
+  LeftAsAllocated() = default;
+  template <class U>
+  LeftAsAllocated(const LeftAsAllocated<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using Values = std::vector<std::uint8_t, LeftAsAllocated<std::uint8_t>>;
+
 struct Image {
   int width = 0;
   int height = 0;
@@ -39,7 +66,8 @@ struct Image {
   int orientation = 1;
   int page = 1;   // the page read, of
   int pages = 1;  // the pages the file holds (a multi-page TIFF)
-  std::vector<std::uint8_t> value;  // width * height, row 0 the top row
+  Values value;                     // width * height, row 0 the top row
+  ValueRange range;                 // of value, gathered by the reader as it converts
 };
 
 // Refuses a header size before its pixels are allocated: prints one line
@@ -50,6 +78,16 @@ Status checkSize(std::uint64_t width, std::uint64_t height, const char* name);
 // Sizes image.value for the image's pixels; a failed allocation prints
 // "Not enough memory ..." and returns imageTooLarge.
 Status allocatePixels(Image& image, const char* name);
+
+// True when a library's error message says that it could not get memory
+// (libtiff's "No space for ...", "Failed to allocate ...", libpng's "Out
+// of memory", "Insufficient memory ..."), which is no damage of the file.
+bool tellsOfMemory(const char* message);
+
+// The line of a library that ran out of memory decoding `name`: "Not
+// enough memory for decoding image NAME (LIBRARY reports: MESSAGE): ..."
+// and imageTooLarge.
+Status libraryOutOfMemory(const char* name, const char* library, const char* message);
 
 // Refuses a page beyond the file's `pages`: prints one line and returns
 // outsideImage.
@@ -65,9 +103,12 @@ Status noSuchPage(const char* name, int page, int pages);
 // reading file %s\n" through the frame and gives readFailure, also when
 // libtiff got past it. `in` (on which nothing was done yet: it is made
 // unbuffered) stays open and owned by the caller.
-Status readImage(FILE* in, const char* name, Channel channel, Image& image, int page = 1);
+// A TIFF of several strips or tiles is decoded on up to `threads`
+// threads, one libtiff handle each, with the same values for any count.
+Status readImage(FILE* in, const char* name, Channel channel, Image& image, int page = 1,
+                 int threads = 1);
 // The readers, each leaving the rows as stored and image.orientation set.
-Status readTiff(FILE* in, const char* name, Channel channel, Image& image, int page);
+Status readTiff(FILE* in, const char* name, Channel channel, Image& image, int page, int threads);
 Status readPng(FILE* in, const char* name, Channel channel, Image& image);
 Status readJpeg(FILE* in, const char* name, Channel channel, Image& image);
 

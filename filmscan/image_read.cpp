@@ -1,7 +1,9 @@
 // What the readers share: the size limits, the pixel buffer, the page
 // refusal, telling the kinds apart by their first bytes and the turn into
 // the picture as shown.
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "frame.h"
@@ -33,13 +35,28 @@ Status allocatePixels(Image& image, const char* name) {
   const std::size_t count =
       static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   try {
-    image.value.assign(count, 0);
+    image.value.resize(count);
   } catch (const std::bad_alloc&) {
     std::printf("Not enough memory for image %s of %d x %d pixels: crop it in the scanner\n", name,
                 image.width, image.height);
     return imageTooLarge;
   }
   return ok;
+}
+
+bool tellsOfMemory(const char* message) {
+  std::string m(message);
+  for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (m.find("invalid memory") != std::string::npos) return false;
+  return m.find("memory") != std::string::npos || m.find("no space for") != std::string::npos ||
+         m.find("allocat") != std::string::npos;
+}
+
+Status libraryOutOfMemory(const char* name, const char* library, const char* message) {
+  std::printf("Not enough memory for decoding image %s (%s reports: %s): close other programs or "
+              "crop it in the scanner\n",
+              name, library, message);
+  return imageTooLarge;
 }
 
 Status noSuchPage(const char* name, int page, int pages) {
@@ -53,7 +70,7 @@ Status noSuchPage(const char* name, int page, int pages) {
 
 namespace {
 
-Status readKind(FILE* in, const char* name, Channel channel, Image& image, int page) {
+Status readKind(FILE* in, const char* name, Channel channel, Image& image, int page, int threads) {
   // Unbuffered, every read the libraries ask for is one read of the file and
   // its error reaches them: a buffered stream fills its buffer ahead while
   // seeking, and a failure there is passed over in silence.
@@ -71,7 +88,7 @@ Status readKind(FILE* in, const char* name, Channel channel, Image& image, int p
   if (jpeg) return readJpeg(in, name, channel, image);
   const bool little = head[0] == 'I' && head[1] == 'I' && head[3] == 0 && (head[2] == 42 || head[2] == 43);
   const bool big = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
-  if (got >= 4 && (little || big)) return readTiff(in, name, channel, image, page);
+  if (got >= 4 && (little || big)) return readTiff(in, name, channel, image, page, threads);
   std::printf("File %s is neither a TIFF, a PNG nor a JPEG image: save the scan as TIFF, PNG or "
               "JPEG\n",
               name);
@@ -80,8 +97,8 @@ Status readKind(FILE* in, const char* name, Channel channel, Image& image, int p
 
 }  // namespace
 
-Status readImage(FILE* in, const char* name, Channel channel, Image& image, int page) {
-  const Status status = readKind(in, name, channel, image, page);
+Status readImage(FILE* in, const char* name, Channel channel, Image& image, int page, int threads) {
+  const Status status = readKind(in, name, channel, image, page, threads);
   if (status != ok) return status;
   return applyOrientation(image, name);
 }

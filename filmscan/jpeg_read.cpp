@@ -256,8 +256,8 @@ void decode(JpegRun& run, const char* name, Channel channel, Image& image) {
     // Our source never suspends, so every call gives its row.
     if (jpeg_read_scanlines(cinfo, rows, 1) != 1) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     for (std::size_t i = 0; i < samples; ++i) run.decoded[i] = run.row[i];
-    convertRow(layout, run.decoded.data(), image.width, channel,
-               image.value.data() + std::size_t{r} * static_cast<std::size_t>(image.width));
+    image.range.add(convertRow(layout, run.decoded.data(), image.width, channel,
+                               image.value.data() + std::size_t{r} * static_cast<std::size_t>(image.width)));
   }
   // Reads on to the end of the image, where a file cut behind the last
   // scan (or a progressive file's later scans) is found out.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,16 @@
 #include "footprint.h"
 #include "frame.h"
 #include "image.h"
+#include "parallel.h"
 #include "raster.h"
 #include "report.h"
 #include "resolution.h"
 #include "status.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <pthread.h>
+#endif
 
 using namespace filmscan;
 
@@ -50,6 +57,8 @@ namespace {
        "inside a stain pressed at pressure P; two or more fit rawgrid's -pmap calibration; "
        "default 'none'\n",
        "  -savecurve <file (.json)>\t\t= save the fitted calibration; default 'none'\n",
+       "  -threads <N (int)>\t\t\t= threads that decode a TIFF of several strips or tiles "
+       "(the same values for any number); default 'one a processor, at most 8'\n",
        "  -usecurve <file (.json)>\t\t= apply a saved calibration instead of -patch; default 'none'\n"});
 }
 
@@ -61,7 +70,7 @@ namespace {
 constexpr const char* kOptions[] = {"-background", "-channel", "-crop",   "-curve",
                                     "-footprint",  "-invert",  "-json",   "-mask",
                                     "-o",          "-page",    "-patch",  "-savecurve",
-                                    "-usecurve"};
+                                    "-threads",    "-usecurve"};
 
 Rect rectOf(frame::OptionWalk& walk, const char* option) {
   Rect r;
@@ -81,6 +90,7 @@ struct Settings {
   bool invert = false;
   std::string output;  // empty: no raw (a calibration run without -o)
   int page = 1;
+  int threads = frame::defaultThreads();
   std::vector<Patch> patches;
   CurveKind curve = CurveKind::linear;
   bool curveGiven = false;
@@ -110,6 +120,8 @@ Settings readOptions(int argc, char** argv) {
       outputGiven = true;
     } else if (walk.take("-page")) {
       s.page = walk.wholeInt("-page", "entered invalid page (1 or more)\n", 1);
+    } else if (walk.take("-threads")) {
+      s.threads = walk.wholeInt("-threads", "entered invalid number of threads (1 or more)\n", 1);
     } else if (walk.take("-patch")) {
       Patch p;
       p.rect = rectOf(walk, "-patch");
@@ -260,8 +272,10 @@ void measureBackground(RunFigures& f) {
   f.threshold = pressureOf(f, f.thresholdValue);
 }
 
-// The stages of a run; main adds the check of the inputs and of standard output.
-int run(int argc, char** argv) {
+// The stages of a run; main adds the check of the inputs and of standard
+// output, and the line for memory that a stage could not get (`stage` names
+// the stage under way).
+int run(int argc, char** argv, const char*& stage) {
   frame::FileGuard inGuard;
   inGuard.set(frame::openOrExit(argv[1], "rb"));
   const Settings s = readOptions(argc, argv);
@@ -274,9 +288,11 @@ int run(int argc, char** argv) {
   }
 
   std::printf("\nReading image ...\n");
+  stage = "reading the image";
   Image image;
   // A read error ends the run here, before anything says the image was read.
-  int status = frame::checkInputs(readImage(inGuard.get(), s.input, s.channel, image, s.page));
+  int status =
+      frame::checkInputs(readImage(inGuard.get(), s.input, s.channel, image, s.page, s.threads));
   if (status != ok) return status;
   f.input = s.input;
   f.image = &image;
@@ -290,6 +306,7 @@ int run(int argc, char** argv) {
   std::vector<std::uint8_t> mask;  // empty: no footprint
   if (s.footprint.given()) {
     std::printf("\nFinding the film ...\n");
+    stage = "finding the film";
     const FilmFootprint footprint = findFootprint(s.footprint, image);
     if (footprint.status != ok) return footprint.status;
     mask = maskBytes(footprint, image.width, kept);
@@ -298,9 +315,12 @@ int run(int argc, char** argv) {
     f.mask = s.footprint.mask;
   }
   if (s.invert) invertValues(image);
+  stage = "the film's background";
   // Before the fit: the power curve's optical density is taken against it.
-  f.backgroundKnown = findBackground(image, kept, mask.empty() ? nullptr : &mask, f.background);
+  f.backgroundKnown =
+      findBackground(image, kept, mask.empty() ? nullptr : &mask, f.background, s.threads);
 
+  stage = "the calibration";
   if (!s.patches.empty()) {
     status = calibrate(s, image, f);
     if (status != ok) return status;
@@ -327,8 +347,12 @@ int run(int argc, char** argv) {
     f.slope = f.curve.curve.coef[0];
     f.intercept = f.curve.curve.coef[1];
   }
+  // The raw's bytes of their own where they differ from the values kept;
+  // else the raw is written straight from the image.
+  stage = "the raw";
   std::vector<std::uint8_t> bytes;
-  if (!s.output.empty() || f.linearised) {
+  const bool ownBytes = f.linearised || (!s.output.empty() && !mask.empty());
+  if (ownBytes) {
     bytes = cropBytes(image, kept);
     if (f.linearised) {
       Linearised l = linearise(f.curve.curve, f.check.pLow, f.check.pHigh, bytes,
@@ -342,13 +366,17 @@ int run(int argc, char** argv) {
     if (!mask.empty()) whitenOffFilm(bytes, mask);
   }
   std::vector<Output> outputs;
+  ValueRange written;
   if (!s.output.empty()) {
     f.raw = s.output;
-    f.rawBytes = bytes.size();
-    const auto [low, high] = std::minmax_element(bytes.begin(), bytes.end());
-    f.rawLow = *low;
-    f.rawHigh = *high;
-    outputs.push_back(bytesOutput("-o", s.output, bytes));
+    f.rawBytes = static_cast<std::size_t>(kept.w) * static_cast<std::size_t>(kept.h);
+    // The reader gathered the whole image's range as it converted.
+    const bool whole = kept.w == image.width && kept.h == image.height;
+    written = ownBytes ? rangeOf(bytes.data(), bytes.size()) : whole ? image.range : rangeOf(image, kept);
+    f.rawLow = written.low;
+    f.rawHigh = written.high;
+    outputs.push_back(ownBytes ? bytesOutput("-o", s.output, bytes)
+                               : rowsOutput("-o", s.output, image, kept));
   }
   if (!s.footprint.mask.empty()) outputs.push_back(bytesOutput("-mask", s.footprint.mask, mask));
   if (!s.json.empty())
@@ -357,12 +385,13 @@ int run(int argc, char** argv) {
     outputs.push_back({"-savecurve", s.saveCurve, [&](FILE* out) { return writeCurveFile(out, f.curve), true; }});
 
   if (!s.output.empty()) std::printf("\nWriting raw ...\n");
+  stage = "writing the outputs";
   if (!outputs.empty()) {
     status = writeOutputs(outputs);
     if (status != ok) return status;
   }
   if (!s.output.empty()) {
-    printRaw(image, kept, bytes, s.output);
+    printRaw(image, kept, written, s.output);
     if (f.linearised) printLinearised(f);
     printMaskWritten(s.footprint.mask, mask);
     printPaste(s.output, kept, f.size);
@@ -383,8 +412,40 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+// The decoding threads need little stack and allocate only as they start:
+// under a limit on the address space, 8 MiB of stack each (which the
+// system keeps for reuse after they end) and a malloc arena each (64 MiB
+// reserved) would take what the image and the later stages need, so that
+// more threads would fail a run that fewer finish. Buffers from 128 KiB
+// up are mapped of their own, so that what the threads give back is given
+// back to the system, not kept in the heap in pieces.
+void shareMemoryWithThreads() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) == 0) {
+    pthread_attr_setstacksize(&attr, std::size_t{1} << 20);
+    pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
+  }
+#endif
+}
+
 int main(int argc, char** argv) {
+  shareMemoryWithThreads();
   std::printf("\n");
   if (argc < 2) printUsage();
-  return frame::finish(run(argc, argv));
+  const char* stage = "the run's settings";
+  int status = ok;
+  try {
+    status = run(argc, argv, stage);
+  } catch (const std::bad_alloc&) {
+    // Every buffer that grows with the input, past those whose stages name
+    // them in a line of their own.
+    std::printf("Not enough memory for %s: close other programs or crop the scan in the scanner\n",
+                stage);
+    status = imageTooLarge;
+  }
+  return frame::finish(status);
 }

@@ -31,7 +31,7 @@ Status applyOrientation(Image& image, const char* name) {
   const int o = image.orientation;
   if (!turns(o)) return ok;
   const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);
-  std::vector<std::uint8_t> shown;
+  Values shown;
   try {
     shown.resize(w * h);
   } catch (const std::bad_alloc&) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "frame.h"
@@ -17,7 +16,7 @@ namespace {
 // Everything the reading changes lives here, outside the frame that calls
 // setjmp, so that it is well defined after libpng jumps back on an error.
 struct PngRun {
-  std::string error;
+  char error[256] = {};  // a fixed buffer: the handler runs inside libpng and must not throw
   Status status = ok;
   std::vector<png_byte> rows;   // one row, or the whole image when interlaced
   std::vector<png_bytep> pointers;  // the rows of an interlaced image
@@ -25,7 +24,8 @@ struct PngRun {
 };
 
 void onError(png_structp png, png_const_charp message) {
-  static_cast<PngRun*>(png_get_error_ptr(png))->error = message;
+  PngRun& run = *static_cast<PngRun*>(png_get_error_ptr(png));
+  std::snprintf(run.error, sizeof run.error, "%s", message);
   png_longjmp(png, 1);
 }
 
@@ -60,6 +60,13 @@ void widen(const png_byte* row, std::size_t count, int bits, std::uint16_t* out)
   } else {
     for (std::size_t i = 0; i < count; ++i) out[i] = row[i];
   }
+}
+
+Status noMemory(const char* name, png_uint_32 width, png_uint_32 height) {
+  std::printf("Not enough memory to decode image %s of %u x %u pixels: save it without "
+              "interlacing or crop it in the scanner\n",
+              name, width, height);
+  return imageTooLarge;
 }
 
 // The libpng part; returns with run.status set, or jumps back on an error.
@@ -98,17 +105,19 @@ void decode(png_structp png, png_infop info, FILE* in, const char* name, Channel
     run.rows.resize(interlaced ? rowBytes * height : rowBytes);
     run.decoded.resize(samples);
   } catch (const std::bad_alloc&) {
-    std::printf("Not enough memory to decode image %s of %u x %u pixels: save it without "
-                "interlacing or crop it in the scanner\n",
-                name, width, height);
-    run.status = imageTooLarge;
+    run.status = noMemory(name, width, height);
     return;
   }
   run.status = allocatePixels(image, name);
   if (run.status != ok) return;
 
   if (interlaced) {
-    run.pointers.resize(height);
+    try {
+      run.pointers.resize(height);
+    } catch (const std::bad_alloc&) {
+      run.status = noMemory(name, width, height);
+      return;
+    }
     for (png_uint_32 r = 0; r < height; ++r) run.pointers[r] = run.rows.data() + r * rowBytes;
     png_read_image(png, run.pointers.data());
   }
@@ -117,8 +126,8 @@ void decode(png_structp png, png_infop info, FILE* in, const char* name, Channel
     if (interlaced) row = run.pointers[r];
     else png_read_row(png, row, nullptr);
     widen(row, samples, layout.bits, run.decoded.data());
-    convertRow(layout, run.decoded.data(), image.width, channel,
-               image.value.data() + static_cast<std::size_t>(r) * width);
+    image.range.add(convertRow(layout, run.decoded.data(), image.width, channel,
+               image.value.data() + static_cast<std::size_t>(r) * width));
   }
   png_read_end(png, nullptr);
 }
@@ -136,9 +145,13 @@ void readWith(FILE* in, const char* name, Channel channel, Image& image, PngRun&
   }
   if (setjmp(png_jmpbuf(png)) != 0) {
     png_destroy_read_struct(&png, &info, nullptr);
+    if (tellsOfMemory(run.error)) {
+      run.status = libraryOutOfMemory(name, "libpng", run.error);
+      return;
+    }
     std::printf("Image %s cannot be read, libpng reports: %s; save the scan again and check "
                 "that the file is complete\n",
-                name, run.error.c_str());
+                name, run.error);
     run.status = unreadableImage;
     return;
   }

@@ -24,8 +24,13 @@ struct Rect {
 // True when `r` (w and h at least 1) lies inside a width x height image.
 bool insideImage(const Rect& r, int width, int height);
 
-// Replaces every value v by 255 - v.
+// Replaces every value v by 255 - v, and the image's range with them.
 void invertValues(Image& image);
+
+// The range of `count` bytes from `first`, and of the rows of `r` of the
+// image's values (insideImage(r, ...)).
+ValueRange rangeOf(const std::uint8_t* first, std::size_t count);
+ValueRange rangeOf(const Image& image, const Rect& r);
 
 // The bytes of `r` row by row from its top row down, as rawgrid reads them.
 // Precondition: insideImage(r, image.width, image.height).
@@ -49,9 +54,18 @@ struct Output {
   std::string path;
   std::function<bool(FILE*)> write;
 };
+// The most bytes one write hands to the stream: large enough that the
+// system calls cost nothing beside the bytes, small enough to stay in the
+// caches.
+constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
+
 // The output `option` that writes `bytes` to `path` as they are; `bytes`
 // must outlive the write.
 Output bytesOutput(const char* option, std::string path, const std::vector<std::uint8_t>& bytes);
+// The output `option` that writes the rows of `kept` of the image's values
+// (from the top down, as cropBytes gives them) straight from the image, in
+// writes of up to kWriteBytes; `image` must outlive the write.
+Output rowsOutput(const char* option, std::string path, const Image& image, const Rect& kept);
 
 // The files of a run written as one frame::OutputSet, all or none: writeRaw
 // for several outputs, which also refuses two that name one file with the

@@ -23,16 +23,15 @@ void printImage(const Image& image, Channel asked, const PixelSize& size) {
     std::printf("channel used : grey (the image is grey)\n");
 }
 
-void printRaw(const Image& image, const Rect& kept, const std::vector<std::uint8_t>& bytes,
+void printRaw(const Image& image, const Rect& kept, const ValueRange& written,
               const std::string& path) {
   if (kept.w == image.width && kept.h == image.height)
     std::printf("kept : the whole image, %d x %d pixels\n", kept.w, kept.h);
   else
     std::printf("kept : x %d, y %d, %d x %d pixels\n", kept.x, kept.y, kept.w, kept.h);
-  const auto [low, high] = std::minmax_element(bytes.begin(), bytes.end());
-  std::printf("values written : %d to %d\n", *low, *high);
+  std::printf("values written : %d to %d\n", written.low, written.high);
   std::printf("raw written to file : %s (%zu bytes, rows from the top down)\n", path.c_str(),
-              bytes.size());
+              static_cast<std::size_t>(kept.w) * static_cast<std::size_t>(kept.h));
 }
 
 void printPaste(const std::string& raw, const Rect& kept, const PixelSize& size) {

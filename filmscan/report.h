@@ -20,8 +20,8 @@ namespace filmscan {
 // and the channel used.
 void printImage(const Image& image, Channel asked, const PixelSize& size);
 
-// The part kept, the range of the bytes and where they went.
-void printRaw(const Image& image, const Rect& kept, const std::vector<std::uint8_t>& bytes,
+// The part kept, the range of the raw's bytes and where they went.
+void printRaw(const Image& image, const Rect& kept, const ValueRange& written,
               const std::string& path);
 
 // The rawgrid command for the raw and, when known, the pixel size line

@@ -1,35 +1,56 @@
 // TIFF through libtiff: any page, grey, RGB(A) or palette, in strips
 // (samples interleaved or in separate planes) or tiles (interleaved), any
 // compression the library decodes.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "frame.h"
 #include "image.h"
+#include "parallel.h"
 
 namespace filmscan {
 namespace {
 
-// The first error libtiff reported since the file was opened; the later
-// ones are usually its consequences. Warnings are dropped: a scanner's
-// private tags must not reach the console.
-std::string& firstError() {
-  static std::string message;
-  return message;
+// The first error libtiff reported on this thread since it was cleared;
+// the later ones are usually its consequences. A fixed buffer, so that the
+// handler (called from inside libtiff) can never throw. Each thread that
+// decodes has its own. Warnings are dropped: a scanner's private tags must
+// not reach the console.
+struct LibraryError {
+  char text[512] = {};
+  bool empty() const { return text[0] == '\0'; }
+  void clear() { text[0] = '\0'; }
+  void set(const char* message) {
+    if (empty()) std::snprintf(text, sizeof text, "%s", message);
+  }
+};
+
+LibraryError& firstError() {
+  thread_local LibraryError error;
+  return error;
 }
 
 void onError(const char* module, const char* format, va_list args) {
-  if (!firstError().empty()) return;
-  char text[512];
+  LibraryError& e = firstError();
+  if (!e.empty()) return;
+  char text[400];
   std::vsnprintf(text, sizeof text, format, args);
-  firstError() = module != nullptr && *module != '\0' ? std::string(module) + ": " + text : text;
+  if (module != nullptr && *module != '\0')
+    std::snprintf(e.text, sizeof e.text, "%s: %s", module, text);
+  else
+    std::snprintf(e.text, sizeof e.text, "%s", text);
 }
 
 void onWarning(const char*, const char*, va_list) {}
@@ -157,13 +178,16 @@ class TiffGuard {
   TIFF* tif_;
 };
 
-Status libraryFailure(const char* name) {
-  const std::string& reason = firstError().empty() ? std::string("no reason given") : firstError();
+// The line for what libtiff reported (`reason`, empty: none): a failure
+// to get memory, or damage.
+Status libraryFailure(const char* name, const char* reason) {
+  if (*reason != '\0' && tellsOfMemory(reason)) return libraryOutOfMemory(name, "libtiff", reason);
   std::printf("Image %s cannot be read, libtiff reports: %s; save the scan again and check "
               "that the file is complete\n",
-              name, reason.c_str());
+              name, *reason == '\0' ? "no reason given" : reason);
   return unreadableImage;
 }
+Status libraryFailure(const char* name) { return libraryFailure(name, firstError().text); }
 
 Status colourMapDamaged(const char* name) {
   std::printf("Image %s has a damaged colour map (ColorMap): libtiff cannot read all of its "
@@ -223,6 +247,16 @@ struct Decoder {
       }
       return;
     }
+    // The common depths as they are: a copy (libtiff has swapped 16-bit
+    // samples to the host's order) and a widening.
+    if (bits == 16 && !whiteIsZero) {
+      std::memcpy(out, raw, static_cast<std::size_t>(n) * sizeof *out);
+      return;
+    }
+    if (bits == 8 && !whiteIsZero) {
+      for (long i = 0; i < n; ++i) out[i] = raw[i];
+      return;
+    }
     const unsigned top = (1u << bits) - 1u;
     for (long i = 0; i < n; ++i) {
       unsigned v = sampleAt(raw, i);
@@ -264,20 +298,18 @@ Status sizeBand(std::vector<unsigned char>& first, std::size_t firstBytes,
   return ok;
 }
 
-// The rows of a tiled image, one band of tiles across the image at a time.
-class TileRows {
- public:
-  // Reads the tile layout and sizes the band; a layout that cannot be
-  // taken apart into rows, or a band above kMaxBand, is refused.
-  Status start(TIFF* tif, const char* name, std::uint32_t width, int bitsPerPixel);
-  // Row `r` as the bytes of a scanline, or null when a tile cannot be read.
-  const unsigned char* row(TIFF* tif, std::uint32_t r);
-
- private:
-  std::uint32_t width_ = 0, tileWidth_ = 0, tileLength_ = 0;
-  std::size_t tileRowBytes_ = 0, lineBytes_ = 0;
-  std::uint32_t bandTop_ = UINT32_MAX;
-  std::vector<unsigned char> tile_, band_;
+// How the pixels of an image with interleaved samples fall into pieces
+// that libtiff decodes independently: its strips (the rows of one strip a
+// piece) or its tiles (row by row of tiles, left to right).
+struct Pieces {
+  bool tiled = false;
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t rows = 0;       // rows of a strip, or the tile length
+  std::uint32_t tileWidth = 0;  // tiled only
+  std::uint32_t across = 1;     // tiles across the image
+  std::size_t rowBytes = 0;     // of a scanline, or of a tile's row
+  std::size_t bufferBytes = 0;  // what one decode needs: a scanline or a tile
+  int count = 0;
 };
 
 // The rows of an image whose samples lie in separate planes, one strip per
@@ -306,39 +338,32 @@ bool oneOf(int v, std::initializer_list<int> allowed) {
   return false;
 }
 
-Status TileRows::start(TIFF* tif, const char* name, std::uint32_t width, int bitsPerPixel) {
-  width_ = width;
-  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth_);
-  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength_);
+// The tile layout; one that cannot be taken apart into rows, or a band
+// of tiles across the image above kMaxBand, is refused.
+Status tilePieces(TIFF* tif, const char* name, std::uint32_t width, std::uint32_t height,
+                  int bitsPerPixel, Pieces& p) {
+  p.tiled = true;
+  p.width = width;
+  p.height = height;
+  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &p.tileWidth);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &p.rows);
   const tmsize_t rowBytes = TIFFTileRowSize(tif);
   const tmsize_t tileBytes = TIFFTileSize(tif);
   // Tile rows laid side by side must make a scanline: whole bytes each.
-  if (tileWidth_ == 0 || tileLength_ == 0 || rowBytes <= 0 || tileBytes <= 0 ||
-      static_cast<std::uint64_t>(tileWidth_) * static_cast<std::uint64_t>(bitsPerPixel) % 8 != 0)
+  if (p.tileWidth == 0 || p.rows == 0 || rowBytes <= 0 || tileBytes <= 0 ||
+      static_cast<std::uint64_t>(p.tileWidth) * static_cast<std::uint64_t>(bitsPerPixel) % 8 != 0)
     return notRead(name, "stored in tiles of an odd size");
-  const std::uint64_t across = (std::uint64_t{width} + tileWidth_ - 1) / tileWidth_;
-  tileRowBytes_ = static_cast<std::size_t>(rowBytes);
-  if (across * tileRowBytes_ * tileLength_ > kMaxBand ||
-      static_cast<std::uint64_t>(tileBytes) < std::uint64_t{tileRowBytes_} * tileLength_)
+  const std::uint64_t across = (std::uint64_t{width} + p.tileWidth - 1) / p.tileWidth;
+  const std::uint64_t down = (std::uint64_t{height} + p.rows - 1) / p.rows;
+  p.rowBytes = static_cast<std::size_t>(rowBytes);
+  if (across * p.rowBytes * p.rows > kMaxBand ||
+      static_cast<std::uint64_t>(tileBytes) < std::uint64_t{p.rowBytes} * p.rows)
     return notRead(name, "stored in tiles too large to take a band of them");
-  lineBytes_ = static_cast<std::size_t>(across) * tileRowBytes_;
-  return sizeBand(tile_, static_cast<std::size_t>(tileBytes), band_, lineBytes_ * tileLength_, "tiles",
-                  name);
-}
-
-const unsigned char* TileRows::row(TIFF* tif, std::uint32_t r) {
-  const std::uint32_t top = r / tileLength_ * tileLength_;
-  if (top != bandTop_) {
-    bandTop_ = UINT32_MAX;
-    for (std::uint32_t x = 0, i = 0; x < width_; x += tileWidth_, ++i) {
-      if (TIFFReadTile(tif, tile_.data(), x, top, 0, 0) < 0) return nullptr;
-      for (std::uint32_t k = 0; k < tileLength_; ++k)
-        std::memcpy(band_.data() + k * lineBytes_ + i * tileRowBytes_, tile_.data() + k * tileRowBytes_,
-                    tileRowBytes_);
-    }
-    bandTop_ = top;
-  }
-  return band_.data() + static_cast<std::size_t>(r - top) * lineBytes_;
+  // At most the pixels, which checkSize has held to kMaxPixels.
+  p.across = static_cast<std::uint32_t>(across);
+  p.count = static_cast<int>(across * down);
+  p.bufferBytes = static_cast<std::size_t>(tileBytes);
+  return ok;
 }
 
 Status PlaneRows::start(TIFF* tif, const char* name, std::uint32_t width, std::uint32_t height,
@@ -369,7 +394,7 @@ const unsigned char* PlaneRows::row(TIFF* tif, std::uint32_t r) {
       const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, top, static_cast<std::uint16_t>(s)),
                                                 plane, static_cast<tmsize_t>(stripBytes_));
       if (got < 0 || static_cast<std::size_t>(got) < need) {
-        if (firstError().empty()) firstError() = "a strip holds fewer rows than the image says";
+        firstError().set("a strip holds fewer rows than the image says");
         return nullptr;
       }
     }
@@ -399,7 +424,198 @@ Resolution resolutionOf(TIFF* tif) {
   return r;
 }
 
-Status decodeTiff(Source& in, const char* name, Channel channel, Image& image, int page) {
+// One libtiff handle of its own on the input, for a thread that decodes
+// pieces beside the caller's: the file opened again through /proc (its own
+// offset, and every read still a read of the same file), unbuffered as the
+// caller's stream is.
+class Handle {
+ public:
+  Handle() = default;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (tif_ != nullptr) TIFFClose(tif_);
+    if (source_.file != nullptr) std::fclose(source_.file);
+  }
+
+  // False when the file cannot be opened again or is not the image the
+  // caller's handle reads (then the thread decodes nothing).
+  bool open(int fd, const char* name, int page, bool rgbJpeg, const Pieces& p) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const int own = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (own < 0) return false;
+    source_.file = fdopen(own, "rb");
+    if (source_.file == nullptr) {
+      ::close(own);
+      return false;
+    }
+    std::setvbuf(source_.file, nullptr, _IONBF, 0);
+    tif_ = TIFFClientOpen(name, "rm", &source_, readProc, writeProc, seekProc, closeProc, sizeProc,
+                          mapProc, unmapProc);
+    if (tif_ == nullptr) return false;
+    if (page > 1 && TIFFSetDirectory(tif_, static_cast<tdir_t>(page - 1)) != 1) return false;
+    if (rgbJpeg && TIFFSetField(tif_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) return false;
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &height);
+    const bool tiled = TIFFIsTiled(tif_) != 0;
+    return width == p.width && height == p.height && tiled == p.tiled &&
+           static_cast<std::size_t>(tiled ? TIFFTileSize(tif_) : TIFFScanlineSize(tif_)) == p.bufferBytes;
+  }
+  TIFF* tif() const { return tif_; }
+  bool readFailed() const { return source_.failed; }
+
+ private:
+  Source source_{nullptr};
+  TIFF* tif_ = nullptr;
+};
+
+// The buffers of one decoding thread.
+struct PieceBuffers {
+  std::vector<unsigned char> raw;
+  std::vector<std::uint16_t> decoded;
+  // False (nothing held) when they cannot be had.
+  bool size(const Pieces& p, const Decoder& d) {
+    const std::size_t across = p.tiled ? p.tileWidth : p.width;
+    try {
+      raw.resize(p.bufferBytes);
+      decoded.resize(static_cast<std::size_t>(across) * static_cast<std::size_t>(d.layout.samples));
+    } catch (const std::bad_alloc&) {
+      raw = {};
+      decoded = {};
+      return false;
+    }
+    return true;
+  }
+};
+
+// Decodes piece `i` through `tif` into the image's values and gives the
+// range of what it wrote; false when libtiff failed or reported an error
+// (in firstError()).
+bool decodePiece(TIFF* tif, const Pieces& p, const Decoder& d, Channel channel, int i,
+                 PieceBuffers& b, Image& image, ValueRange& range) {
+  const auto width = static_cast<std::size_t>(p.width);
+  if (!p.tiled) {
+    const std::uint32_t top = static_cast<std::uint32_t>(i) * p.rows;
+    const std::uint32_t end = std::min(p.height, top + p.rows);
+    for (std::uint32_t r = top; r < end; ++r) {
+      if (TIFFReadScanline(tif, b.raw.data(), r, 0) < 0 || !firstError().empty()) return false;
+      d.row(b.raw.data(), image.width, b.decoded.data());
+      range.add(convertRow(d.layout, b.decoded.data(), image.width, channel,
+                           image.value.data() + r * width));
+    }
+    return true;
+  }
+  const std::uint32_t x = static_cast<std::uint32_t>(i) % p.across * p.tileWidth;
+  const std::uint32_t y = static_cast<std::uint32_t>(i) / p.across * p.rows;
+  if (TIFFReadTile(tif, b.raw.data(), x, y, 0, 0) < 0 || !firstError().empty()) return false;
+  const int w = static_cast<int>(std::min(p.tileWidth, p.width - x));
+  const std::uint32_t rows = std::min(p.rows, p.height - y);
+  for (std::uint32_t k = 0; k < rows; ++k) {
+    d.row(b.raw.data() + k * p.rowBytes, w, b.decoded.data());
+    range.add(convertRow(d.layout, b.decoded.data(), w, channel,
+                         image.value.data() + (y + k) * width + x));
+  }
+  return true;
+}
+
+// Decodes every piece: up to `threads` threads, the caller's handle and one
+// of their own for each further thread. The values do not depend on the
+// split; the first piece in the file's order that fails decides the
+// report, as if they were decoded one after the other. A thread or handle
+// that cannot be had, or a handle that runs out of memory, leaves its
+// pieces to the caller's handle after the threads have ended, when only
+// that handle runs out of memory for good. A read error of any handle is a read
+// error of the file.
+Status decodePieces(TIFF* tif, Source& in, const char* name, int page, bool rgbJpeg,
+                    const Pieces& p, const Decoder& d, Channel channel, int threads, Image& image) {
+  enum : unsigned char { pending, done };
+  std::vector<unsigned char> state(static_cast<std::size_t>(p.count), pending);
+  std::vector<ValueRange> ranges(static_cast<std::size_t>(p.count));
+  std::atomic<int> next{0};
+  std::atomic<int> failedAt{p.count};  // the first piece known to fail
+  std::atomic<bool> readFailed{false};
+  LibraryError failure;
+  std::mutex failureLock;
+  auto fail = [&](int i) {
+    std::lock_guard<std::mutex> hold(failureLock);
+    if (i >= failedAt.load()) return;
+    failedAt = i;
+    failure.clear();
+    failure.set(firstError().text);
+  };
+  PieceBuffers mine;  // the caller's handle's
+  // Its own handle for every slot but the first (opened even when the
+  // others have left it no piece, so that a run makes the same reads of the
+  // file whichever thread is quickest); pieces until none is left.
+  auto slot = [&](int t) {
+    Handle other;
+    TIFF* handle = tif;
+    if (t > 0) {
+      const bool opened = other.open(fileno(in.file), name, page, rgbJpeg, p);
+      if (other.readFailed()) readFailed = true;
+      if (!opened) return;
+      handle = other.tif();
+    }
+    PieceBuffers theirs;
+    if (t > 0 && !theirs.size(p, d)) return;
+    PieceBuffers& buffers = t > 0 ? theirs : mine;
+    for (int i = next++; i < p.count && i < failedAt.load(); i = next++) {
+      firstError().clear();
+      ValueRange range;
+      const bool good = decodePiece(handle, p, d, channel, i, buffers, image, range);
+      if (t > 0 && other.readFailed()) readFailed = true;
+      if (good) {
+        ranges[static_cast<std::size_t>(i)] = range;
+        state[static_cast<std::size_t>(i)] = done;
+      } else if (tellsOfMemory(firstError().text)) {
+        // This piece and the rest of this slot's wait for the caller's
+        // handle, once the other threads have ended.
+        return;
+      } else {
+        fail(i);
+      }
+    }
+  };
+  // The caller's buffers, and libtiff's own of its handle, are had first,
+  // on the first piece: what the other threads take later cannot starve
+  // the handle that finishes their pieces when they cannot.
+  if (!mine.size(p, d)) {
+    std::printf("Not enough memory for decoding image %s of %d x %d pixels: close other "
+                "programs or crop it in the scanner\n",
+                name, image.width, image.height);
+    return imageTooLarge;
+  }
+  firstError().clear();
+  if (decodePiece(tif, p, d, channel, 0, mine, image, ranges[0])) state[0] = done;
+  else fail(0);
+  next = 1;
+  int slots = std::max(1, std::min(threads, p.count - 1));
+  // A further handle reads through a descriptor of its own, which only a
+  // regular file on disk has (not a stream in memory).
+  struct stat info {};
+  const int fd = fileno(in.file);
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) slots = 1;
+  if (failedAt.load() > 0) frame::parallelFor(slots, slots, slot);
+  if (readFailed) in.failed = true;
+  // What no thread did, on the caller's handle, in order.
+  for (int i = 0; i < failedAt.load(); ++i) {
+    if (state[static_cast<std::size_t>(i)] == done) continue;
+    firstError().clear();
+    if (!decodePiece(tif, p, d, channel, i, mine, image, ranges[static_cast<std::size_t>(i)])) {
+      fail(i);
+      break;
+    }
+    state[static_cast<std::size_t>(i)] = done;
+  }
+  if (failedAt.load() < p.count) return libraryFailure(name, failure.text);
+  for (const ValueRange& r : ranges) image.range.add(r);
+  return ok;
+}
+
+Status decodeTiff(Source& in, const char* name, Channel channel, Image& image, int page,
+                  int threads) {
   TIFFSetErrorHandler(onError);
   TIFFSetWarningHandler(onWarning);
   firstError().clear();
@@ -513,11 +729,10 @@ Status decodeTiff(Source& in, const char* name, Channel channel, Image& image, i
   firstError().clear();
 
   const bool tiled = TIFFIsTiled(tif) != 0;
-  TileRows tiles;
+  Pieces pieces;
   PlaneRows planes;
-  std::vector<unsigned char> line;
   if (tiled) {
-    status = tiles.start(tif, name, width, samples * bits);
+    status = tilePieces(tif, name, width, height, samples * bits, pieces);
     if (status != ok) return status;
   } else if (separate) {
     status = planes.start(tif, name, width, height, samples, bits);
@@ -526,30 +741,47 @@ Status decodeTiff(Source& in, const char* name, Channel channel, Image& image, i
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     const long need = (static_cast<long>(width) * samples * bits + 7) / 8;
     if (lineSize < need) return libraryFailure(name);
-    line.resize(static_cast<std::size_t>(lineSize));
+    pieces.width = width;
+    pieces.height = height;
+    pieces.rows = height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &pieces.rows);
+    if (pieces.rows == 0 || pieces.rows > height) pieces.rows = height;
+    pieces.rowBytes = pieces.bufferBytes = static_cast<std::size_t>(lineSize);
+    pieces.count = static_cast<int>((height + pieces.rows - 1) / pieces.rows);
   }
   status = allocatePixels(image, name);
   if (status != ok) return status;
+  if (!separate)
+    return decodePieces(tif, in, name, page, photometric == PHOTOMETRIC_YCBCR, pieces, d, channel,
+                        threads, image);
   std::vector<std::uint16_t> decoded(static_cast<std::size_t>(width) *
                                      static_cast<std::size_t>(d.layout.samples));
   for (std::uint32_t r = 0; r < height; ++r) {
-    const unsigned char* raw = nullptr;
-    if (tiled) raw = tiles.row(tif, r);
-    else if (separate) raw = planes.row(tif, r);
-    else if (TIFFReadScanline(tif, line.data(), r, 0) >= 0) raw = line.data();
+    const unsigned char* raw = planes.row(tif, r);
     if (raw == nullptr || !firstError().empty()) return libraryFailure(name);
     d.row(raw, image.width, decoded.data());
-    convertRow(d.layout, decoded.data(), image.width, channel,
-               image.value.data() + static_cast<std::size_t>(r) * width);
+    image.range.add(convertRow(d.layout, decoded.data(), image.width, channel,
+                               image.value.data() + static_cast<std::size_t>(r) * width));
   }
   return ok;
 }
 
 }  // namespace
 
-Status readTiff(FILE* in, const char* name, Channel channel, Image& image, int page) {
+Status readTiff(FILE* in, const char* name, Channel channel, Image& image, int page, int threads) {
   Source source{in};
-  const Status status = decodeTiff(source, name, channel, image, page);
+  Status status = ok;
+  try {
+    status = decodeTiff(source, name, channel, image, page, threads);
+  } catch (const std::bad_alloc&) {
+    // A buffer of the directory or of the decoding that grows with the file.
+    if (!source.failed) {
+      std::printf("Not enough memory for decoding image %s: close other programs or crop it in "
+                  "the scanner\n",
+                  name);
+    }
+    status = imageTooLarge;
+  }
   if (source.failed) return static_cast<Status>(frame::failReading(name));
   return status;
 }

@@ -215,7 +215,8 @@ std::vector<Traced> tracedRuns() {
                {{"model.k", gridDeck(true)}, {"film.k", gridDeck(false)}}, "film.k",
                "picture written to file"});
   // A 16-bit RGB TIFF of some twenty kilobytes: libtiff reads it in pieces.
-  t.push_back({"filmscan", FILMSCAN_EXE, {"scan.tif", "-channel", "green", "-o", "film.raw"},
+  // On one thread: strace numbers the reads it fails per thread.
+  t.push_back({"filmscan", FILMSCAN_EXE, {"scan.tif", "-channel", "green", "-threads", "1", "-o", "film.raw"},
                {{"scan.tif", sample("scan/film.tif")}}, "scan.tif", "raw written to file"});
   // A JPEG of some eleven kilobytes: libjpeg asks for it in pieces.
   t.push_back({"filmscanJpeg", FILMSCAN_EXE, {"scan.jpg", "-o", "film.raw"},
