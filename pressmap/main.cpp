@@ -12,6 +12,7 @@
 #include "frame.h"
 #include "grid.h"
 #include "load.h"
+#include "memory.h"
 #include "output_set.h"
 #include "pngwrite.h"
 #include "render.h"
@@ -182,14 +183,18 @@ Status run(int argc, char** argv) {
 
   Grid grid;
   MapFigures first;
-  Status status = loadMap(inGuard.get(), maskGuard.get(), s.input, s.deck, s, grid, first);
+  Status status = guarded(
+      [&] { return loadMap(inGuard.get(), maskGuard.get(), s.input, s.deck, s, grid, first); },
+      [&] { std::printf("the map of %s", s.input); });
   if (status != ok) return status;
 
   const Grid* shown = &grid;
   Difference diff;
   MapFigures second;
   if (s.diff != nullptr) {
-    status = difference(diffGuard.get(), maskGuard.get(), s, grid, second, diff);
+    status = guarded(
+        [&] { return difference(diffGuard.get(), maskGuard.get(), s, grid, second, diff); },
+        [&] { std::printf("the difference of %s and %s", s.input, s.diff); });
     if (status != ok) return status;
     shown = &diff.grid;
   }
@@ -198,11 +203,22 @@ Status run(int argc, char** argv) {
   const Style style = styleOf(s, *shown, grid, first, s.diff != nullptr ? &second : nullptr);
   status = checkPictureSize(*shown, style);
   if (status != ok) return status;
-  const Picture picture = drawFigure(*shown, *s.map, style);
+  Picture picture;
+  status = guarded(
+      [&] {
+        picture = drawFigure(*shown, *s.map, style);
+        return ok;
+      },
+      [&] { std::printf("the picture of %d x %d nodes", shown->nx, shown->ny); });
+  if (status != ok) return status;
   std::printf("colour map %s from %.6g to %.6g\n", s.map->name, style.low, style.high);
 
-  return writeFiles(s, outputs, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
-                    s.diff != nullptr ? &diff : nullptr);
+  return guarded(
+      [&] {
+        return writeFiles(s, outputs, picture, *shown, first, s.diff != nullptr ? &second : nullptr,
+                          s.diff != nullptr ? &diff : nullptr);
+      },
+      [&] { std::printf("writing the files of %s", s.input); });
 }
 
 }  // namespace

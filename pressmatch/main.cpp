@@ -18,6 +18,7 @@
 #include "grid.h"
 #include "load.h"
 #include "matchstatus.h"
+#include "memory.h"
 #include "objective.h"
 #include "output_set.h"
 #include "parallel.h"
@@ -128,28 +129,52 @@ int run(int argc, char** argv) {
   }
 
   Map model, film;
-  int status = loadMap(modelGuard.get(), s.model, s.modelDeck, s.modelUnit, s.pressureUnit,
+  int status = maps::guarded(
+      [&] {
+        return loadMap(modelGuard.get(), s.model, s.modelDeck, s.modelUnit, s.pressureUnit,
                        "-threshold", s.modelThresholdGiven, s.modelThreshold, model);
+      },
+      [&] { std::printf("the map of %s", s.model); });
   if (status != maps::ok) return status;
+  // A limit the contact cannot lie below would clip every contact pressure
+  // to one value and leave nothing for the search to align.
+  if (s.limitGiven && !(s.limit > model.figures.threshold)) {
+    std::printf("-limit %.6g is at or below the model's contact threshold %.6g: every contact "
+                "pressure lies above it; give a detection limit above the threshold\n",
+                s.limit, model.figures.threshold);
+    return maps::usageShown;
+  }
   maps::FilmMask mask;
   mask.in = maskGuard.get();
   mask.path = s.filmMask;
   const bool footprint = s.filmMask != nullptr;
-  status = loadMap(filmGuard.get(), s.film, s.filmDeck, s.filmUnit, s.pressureUnit,
-                   "-filmthreshold", s.filmThresholdGiven, s.filmThreshold, film,
-                   footprint ? &mask : nullptr);
+  status = maps::guarded(
+      [&] {
+        return loadMap(filmGuard.get(), s.film, s.filmDeck, s.filmUnit, s.pressureUnit,
+                       "-filmthreshold", s.filmThresholdGiven, s.filmThreshold, film,
+                       footprint ? &mask : nullptr);
+      },
+      [&] { std::printf("the map of %s", s.film); });
   if (status != maps::ok) return status;
 
   std::printf("\nAveraging the film down to the model's bins ...\n");
   const double limit = s.limitGiven ? s.limit : std::numeric_limits<double>::infinity();
-  const Field modelField =
-      compareField(model.grid, model.figures.threshold, s.modelUnit.length, limit);
-  Field filmField = compareField(film.grid, film.figures.threshold, s.filmUnit.length,
+  Field modelField, filmField;
+  Raster filmAtBins;
+  int kx = 1, ky = 1;
+  status = maps::guarded(
+      [&] {
+        modelField = compareField(model.grid, model.figures.threshold, s.modelUnit.length, limit);
+        filmField = compareField(film.grid, film.figures.threshold, s.filmUnit.length,
                                  std::numeric_limits<double>::infinity());
-  filmField.footprint = footprint;
-  const int kx = boxFactor(filmField.dx, modelField.dx),
-            ky = boxFactor(filmField.dy, modelField.dy);
-  const Raster filmAtBins = boxAverage(filmField, kx, ky);
+        filmField.footprint = footprint;
+        kx = boxFactor(filmField.dx, modelField.dx);
+        ky = boxFactor(filmField.dy, modelField.dy);
+        filmAtBins = boxAverage(filmField, kx, ky);
+        return maps::ok;
+      },
+      [&] { std::printf("the film's averages at the model's bins"); });
+  if (status != maps::ok) return status;
   std::printf("boxes of %d x %d film nodes, %.6g x %.6g %s\n", kx, ky, filmAtBins.dx, filmAtBins.dy,
               s.modelUnit.name);
 
@@ -157,7 +182,13 @@ int run(int argc, char** argv) {
   SearchResult search;
   if (searched) {
     std::printf("\nAligning the film onto the model ...\n");
-    search = alignFilm(modelField, filmField, filmAtBins, s.sides, frame::defaultThreads());
+    status = maps::guarded(
+        [&] {
+          search = alignFilm(modelField, filmField, filmAtBins, s.sides, frame::defaultThreads());
+          return maps::ok;
+        },
+        [&] { std::printf("the alignment's search"); });
+    if (status != maps::ok) return status;
     printSearch(search, s.modelUnit);
     if (!search.ok) {
       std::printf("The alignment failed: %s; no comparison\n", search.failure.c_str());
@@ -166,8 +197,14 @@ int run(int argc, char** argv) {
   }
 
   std::printf("\nComparing the maps ...\n");
-  const Comparison c =
-      compare(modelField, filmAtBins, search.best, searched, model.figures, film.figures);
+  Comparison c;
+  status = maps::guarded(
+      [&] {
+        c = compare(modelField, filmAtBins, search.best, searched, model.figures, film.figures);
+        return maps::ok;
+      },
+      [&] { std::printf("the comparison"); });
+  if (status != maps::ok) return status;
   if (c.covered == 0) {
     std::printf("The film covers none of the model's bins%s; check -pixel and -filmpixel\n",
                 s.align == Align::none ? " as placed (try -align auto)" : "");
@@ -179,7 +216,14 @@ int run(int argc, char** argv) {
                   model.figures.contactArea / model.figures.contactCells);
 
   std::printf("\nWriting results ...\n");
-  const Carried carried = onFilmOnly(carry(modelField, filmAtBins, search.best), footprint);
+  Carried carried;
+  status = maps::guarded(
+      [&] {
+        carried = onFilmOnly(carry(modelField, filmAtBins, search.best), footprint);
+        return maps::ok;
+      },
+      [&] { std::printf("the film at the model's bins"); });
+  if (status != maps::ok) return status;
   const int scale = panelScale(model.grid.nx, model.grid.ny);
   if (3LL * model.grid.nx * scale > maps::kMaxMapSide ||
       1LL * model.grid.ny * scale > maps::kMaxMapSide) {
@@ -188,11 +232,21 @@ int run(int argc, char** argv) {
         model.grid.nx, model.grid.ny, maps::kMaxMapSide);
     return maps::pictureTooLarge;
   }
-  const maps::Picture picture =
-      drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic, s.modelUnit,
-                 footprint);
-  return writeResults(s, outputs, picture, c, forces, searched ? &search : nullptr, model, film,
-                      modelField, carried);
+  maps::Picture picture;
+  status = maps::guarded(
+      [&] {
+        picture = drawPanels(model.grid, modelField, carried, scale, s.align == Align::automatic,
+                             s.modelUnit, footprint);
+        return maps::ok;
+      },
+      [&] { std::printf("the picture of three panels of %d x %d bins", model.grid.nx, model.grid.ny); });
+  if (status != maps::ok) return status;
+  return maps::guarded(
+      [&] {
+        return writeResults(s, outputs, picture, c, forces, searched ? &search : nullptr, model,
+                            film, modelField, carried);
+      },
+      [&] { std::printf("writing the files of the comparison"); });
 }
 
 }  // namespace
