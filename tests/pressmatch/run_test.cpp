@@ -447,3 +447,38 @@ TEST(PressmatchFar, FindsAFilmFarOffAndCallsARoundSpotUncertain) {
             std::string::npos)
       << r.out;
 }
+
+namespace {
+
+// A limit the model's contact cannot lie below: refused with its line and
+// status -1 after the model's figures, before the film is read. The
+// model's threshold: 1e-6 by default (a disc deck), or -threshold.
+TEST_F(PressmatchRun, ALimitAtOrBelowTheThresholdIsRefused) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* line;
+  } cases[] = {
+      {{"-limit", "1e-6"},
+       "-limit 1e-06 is at or below the model's contact threshold 1e-06: every contact pressure "
+       "lies above it; give a detection limit above the threshold\n"},
+      {{"-limit", "1e-7"},
+       "-limit 1e-07 is at or below the model's contact threshold 1e-06: every contact pressure "
+       "lies above it; give a detection limit above the threshold\n"},
+      {{"-threshold", "0.5", "-limit", "0.25"},
+       "-limit 0.25 is at or below the model's contact threshold 0.5: every contact pressure lies "
+       "above it; give a detection limit above the threshold\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    for (const char* o : {"-json", "f.json"}) options.push_back(o);
+    const RunResult r = match(options);
+    EXPECT_EQ(r.status, -1) << r.out;
+    ASSERT_GE(r.out.size(), std::string(c.line).size());
+    EXPECT_EQ(r.out.substr(r.out.size() - std::string(c.line).size()), c.line) << r.out;
+    EXPECT_EQ(r.out.find("Reading deck of film.k"), std::string::npos) << r.out;
+    EXPECT_FALSE(dir.exists("f.json"));
+    EXPECT_FALSE(dir.exists("match.png"));
+  }
+}
+
+}  // namespace
