@@ -3,6 +3,7 @@
 // same inputs give the same bytes.
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,59 @@ TEST_F(PressmatchRun, ALimitAtOrBelowTheThresholdIsRefused) {
     EXPECT_EQ(r.out.find("Reading deck of film.k"), std::string::npos) << r.out;
     EXPECT_FALSE(dir.exists("f.json"));
     EXPECT_FALSE(dir.exists("match.png"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Grids of extreme scale, and film pixels far finer or coarser than the
+// model's bins: every length that becomes a count (boxes, windows, shifts,
+// the search's canvas) is clamped before it is converted, so each run ends
+// with a status and its line (the float-cast build checks every such
+// conversion). Both grids scaled alike compare as at the usual scale.
+TEST_F(PressmatchRun, GridsOfExtremeScaleEndWithAStatus) {
+  const RunResult usual = match({});
+  ASSERT_EQ(usual.status, 0) << usual.out;
+  auto diceLine = [](const std::string& out) {
+    const std::size_t at = out.find("dice coefficient");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  struct Case {
+    const char* pixel;
+    const char* filmPixel;
+    std::set<int> statuses;
+    bool asUsual;  // the same dice coefficient as at the usual scale
+  } cases[] = {
+      // Both scaled by 2e-150 and by 2e100: the same grids in other units.
+      {"1e-150", "5e-151", {0}, true},
+      {"1e100", "5e99", {0}, true},
+      // A cell of 1e300 x 1e300 mm has an area beyond the doubles.
+      {"1e300", "5e299", {-18}, false},
+      // Film pixels 1e200 times finer than the bins, or coarser: a
+      // comparison, or a film that covers none of the bins (-14).
+      {"1e100", "1e-100", {0, -14}, false},
+      {"1e-100", "1e100", {0, -14}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pixel) + " " + c.filmPixel);
+    const RunResult r = testsupport::run(
+        PRESSMATCH_EXE, {"model.k", "film.k", "-pixel", c.pixel, "mm", "-filmpixel", c.filmPixel, "mm"},
+        dir.path());
+    EXPECT_FALSE(r.signaled) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(c.statuses.count(r.status), 1u) << r.out;
+    EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+    if (r.status == -14) {
+      EXPECT_NE(r.out.find("The film covers none of the model's bins; check -pixel and -filmpixel\n"),
+                std::string::npos)
+          << r.out;
+    }
+    if (c.asUsual) {
+      EXPECT_FALSE(diceLine(usual.out).empty()) << usual.out;
+      EXPECT_EQ(diceLine(r.out), diceLine(usual.out));
+    }
   }
 }
 
