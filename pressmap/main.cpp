@@ -173,7 +173,9 @@ Status run(int argc, char** argv) {
   frame::FileGuard maskGuard;
   if (s.mask != nullptr) maskGuard.set(frame::openOrExit(s.mask, "rb"));
   echo(s);
-  if (s.list) return listOnly(inGuard.get(), s);
+  if (s.list)
+    return guarded([&] { return listOnly(inGuard.get(), s); },
+                   [&] { std::printf("the list of the decks of %s", s.input); });
   // Outputs that clash are refused before the decks are read.
   frame::OutputSet outputs;
   outputs.add("-o", s.output);

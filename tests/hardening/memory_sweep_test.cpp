@@ -111,6 +111,7 @@ TEST(MemorySweep, EveryLimitEndsWithTheStagesStatusAndItsLine) {
       {"pressmap", {{"f", 200, 0.0}}, PRESSMAP_EXE,
        {"f.k", "-pixel", "0.02", "mm", "-scale", "16", "-json", "f.json", "-csv", "f.csv"}, 128,
        256 << 10, {"the map of f.k", "the picture of 200 x 200 nodes"}},
+      {"pressmap -list", {{"f", 200, 0.0}}, PRESSMAP_EXE, {"f.k", "-list"}, 64, 64 << 10, {}},
       {"pressmap -diff", {{"a", 300, 0.0}, {"b", 300, 0.2}}, PRESSMAP_EXE,
        {"a.k", "-diff", "b.k", "-pixel", "0.02", "mm"}, 128, 256 << 10,
        {"the map of a.k", "the difference of a.k and b.k"}},
