@@ -536,3 +536,49 @@ TEST_F(PressmatchRun, GridsOfExtremeScaleEndWithAStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The decks of the fixture with every pressure times `factor`, written in
+// exponent form (the fixture's fixed columns hold no 1e150).
+std::string scaledDeck(int n, const std::vector<double>& values, double factor) {
+  const double origin = -(n - 1) / 2.0;
+  const fixtures::GridDeck d = fixtures::gridDeck(n, n, origin, origin, 1.0, 1.0, 1, values);
+  std::string s = fixtures::deckText(d.nodes, {});
+  s.resize(s.size() - std::string("*END\n").size());
+  char line[200];
+  for (const fixtures::Shell& e : d.shells) {
+    std::snprintf(line, sizeof line, "%8d%8d%8d%8d%8d%8d\n%16.6e%16.6e%16.6e%16.6e\n", e.number, 2,
+                  e.node[0], e.node[1], e.node[2], e.node[3], e.pressure[0] * factor,
+                  e.pressure[1] * factor, e.pressure[2] * factor, e.pressure[3] * factor);
+    s += line;
+  }
+  return s + "*END\n";
+}
+
+// A model of pressures near 1e150 against a film near 1e-200: the rms
+// figures are numbers, their parts of the film's peak (about 1e350 %) are
+// not, and are said so; the ratios are "none"; no "inf" anywhere.
+TEST(PressmatchScale, APartBeyondTheNumbersIsSaidNotPrinted) {
+  TempDir dir;
+  dir.write("model.k", scaledDeck(kModel, modelValues(), 1e150));
+  dir.write("film.k", scaledDeck(kFilm, filmValues(), 1e-200));
+  const RunResult r = testsupport::run(
+      PRESSMATCH_EXE,
+      {"model.k", "film.k", "-pixel", "0.5", "mm", "-filmpixel", "0.25", "mm", "-threshold", "1e144",
+       "-filmthreshold", "3.275e-201", "-json", "f.json"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+  for (const char* what : {"rms difference as placed : ", "rms difference aligned : ", "magnitude error : "}) {
+    const std::size_t at = r.out.find(std::string("\n") + what);
+    ASSERT_NE(at, std::string::npos) << what << r.out;
+    const std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(" (beyond the range of numbers as a part of the film's peak pressure)"),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_NE(r.out.find("\npeak pressure ratio (model / film) : none\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
