@@ -228,5 +228,8 @@ Status run(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::printf("\n");
   if (argc < 2) printUsage();
-  return frame::finish(run(argc, argv));
+  // Each stage turns its own shortage into its status; what is left, the
+  // settings and the outputs' names before the first stage, is this one.
+  return frame::finish(guarded([&] { return run(argc, argv); },
+                               [] { std::printf("the settings and outputs of the run"); }));
 }
