@@ -3,11 +3,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+FLOAT_BUILD ?= build-float
+# The newer programs' tests that the float-cast build runs.
+FLOAT_TESTS ?= pressmap_tests pressmatch_tests filmscan_tests pressstudy_tests pressmap_hardening_tests pressmatch_bad_input_tests filmscan_hardening_tests
 DEMO_BUILD ?= build-demo
 # Seconds each fuzz target runs in `make fuzz` (the smoke in `make test` runs 3).
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build build-asan build-fuzz demo test test-release test-asan test-fuzz test-long fuzz bench clean
+.PHONY: all build build-asan build-fuzz build-float demo test test-release test-asan test-fuzz test-float test-long fuzz bench clean
 
 all: build
 
@@ -25,6 +28,13 @@ build-fuzz:
 	  -DJDT_FUZZ=ON -DJDT_TESTS=OFF -DJDT_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j $(JOBS)
 
+# clang's check of every conversion of a double to an integer type, over the
+# newer programs and their tests.
+build-float:
+	CC=clang CXX=clang++ cmake -S . -B $(FLOAT_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DJDT_FLOAT_CAST=ON -DJDT_BENCH=OFF
+	cmake --build $(FLOAT_BUILD) --target $(FLOAT_TESTS) -j $(JOBS)
+
 # Only what the demo runs, the programs and the tools, in a tree of its own:
 # neither GoogleTest nor Google Benchmark is looked for. Missing Debian
 # packages are installed first (tools/deps.sh).
@@ -41,6 +51,9 @@ test-release: build
 
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-float: build-float
+	cd $(FLOAT_BUILD) && ctest -L newer --output-on-failure -j $(JOBS)
 
 # A few seconds of every fuzz target, its seeds and kept crash inputs first.
 test-fuzz: build-fuzz
@@ -63,11 +76,12 @@ fuzz: build-fuzz
 test:
 	@bash tools/deps.sh demo test
 	@MAKE="$(MAKE)" bash tools/test_runs.sh "plain build" test-release $(BUILD) \
-	  "sanitizer build" test-asan $(ASAN_BUILD) "fuzz smoke" test-fuzz $(FUZZ_BUILD)
+	  "sanitizer build" test-asan $(ASAN_BUILD) "float-cast build" test-float $(FLOAT_BUILD) \
+	  "fuzz smoke" test-fuzz $(FUZZ_BUILD)
 
 bench: build
 	bash bench/run.sh $(CURDIR)/$(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEMO_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FLOAT_BUILD) $(DEMO_BUILD)
 	OUT=$(CURDIR)/demo-out bash tools/demo.sh --clean

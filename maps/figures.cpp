@@ -106,6 +106,13 @@ Status subtract(const Grid& a, const Grid& b, double unitLength, Difference& d) 
     return noPressure;
   }
   d.rms = std::sqrt(squares / d.compared);
+  // Differences beyond the range of doubles are refused, never printed as "inf".
+  if (!std::isfinite(d.rms)) {
+    std::printf("The root-mean-square difference of the decks is beyond the range of numbers: "
+                "%d nodes compared\n",
+                d.compared);
+    return notFinite;
+  }
   return ok;
 }
 

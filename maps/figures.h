@@ -52,7 +52,8 @@ bool sameGrid(const Grid& a, const char* pathA, const Grid& b, const char* pathB
 // The node-by-node difference a - b of two grids that sameGrid accepted.
 // Nodes without a pressure in either deck are marked outside when either is
 // an outside mark, else without value. Returns noPressure (after printing)
-// when no node carries a pressure in both, else ok.
+// when no node carries a pressure in both, notFinite (after printing) when
+// their root-mean-square difference is beyond the range of doubles, else ok.
 Status subtract(const Grid& a, const Grid& b, double unitLength, Difference& diff);
 
 }  // namespace maps

@@ -1,5 +1,6 @@
 #include "load.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,9 +69,19 @@ Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& 
   if (status != ok) return status;
   disc = isDiscDeck(grid);
   printGrid(grid, unit, disc);
+  // An area beyond the range of doubles is refused, never printed as "inf".
+  if (!std::isfinite((grid.dx * unit.length) * (grid.dy * unit.length))) {
+    printAreaOverflow("area of a cell", deckNumber, path, 0, grid, unit);
+    return notFinite;
+  }
   if (mask != nullptr) {
     FootprintRead read = readFootprint(mask->in, mask->path, grid, deckNumber, path);
     if (read.status != ok) return read.status;
+    if (!std::isfinite(filmArea(read.footprint, grid, unit.length))) {
+      printAreaOverflow("film footprint's area", deckNumber, path,
+                        static_cast<long long>(read.footprint.onFilm), grid, unit);
+      return notFinite;
+    }
     mask->footprint = std::move(read.footprint);
     printFootprint(mask->footprint, grid, mask->path, unit.length, unit.name);
     grid = offFilmMarked(grid, mask->footprint);
@@ -80,6 +91,14 @@ Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& 
   const double used = option != nullptr ? threshold : defaultThreshold(disc);
   status = computeFigures(grid, used, unit.length, deckNumber, path, figures);
   if (status != ok) return status;
+  if (!std::isfinite(figures.contactArea)) {
+    printAreaOverflow("contact area", deckNumber, path, figures.contactCells, grid, unit);
+    return notFinite;
+  }
+  if (!std::isfinite(figures.meanContact)) {
+    printForceOverflow("mean contact pressure", deckNumber, path, figures, grid, unit);
+    return notFinite;
+  }
   printFigures(figures, grid, unit, option != nullptr ? option : defaultThresholdOrigin(disc));
   return ok;
 }

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <new>
 
 namespace maps {
 
@@ -18,7 +19,12 @@ bool writePng(FILE* out, const Picture& picture) {
   // The simplified interface reports errors through its result, so no
   // longjmp crosses this function.
   const int written = png_image_write_to_stdio(&image, out, 0, picture.rgb.data(), 0, nullptr);
+  // libpng's and zlib's own buffers: their failures come back as a message
+  // ("out of memory", zlib's "insufficient memory"), told apart from a
+  // failed write, which is the stream's error.
+  const bool noMemory = written == 0 && std::strstr(image.message, "memory") != nullptr;
   png_image_free(&image);
+  if (noMemory) throw std::bad_alloc();
   return written != 0 && std::ferror(out) == 0;
 }
 

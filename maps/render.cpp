@@ -262,7 +262,7 @@ Status layoutFigure(const std::vector<Panel>& given, const Print& print, Layout&
   Measure m;
   if (!m.ok()) {
     std::printf("Not enough memory for the figure's type\n");
-    return pictureTooLarge;
+    return notEnoughMemory;
   }
   const double f = print.fontSize, F = f * kTitleToLabel;
   const double k = print.dpi / 72.0;
@@ -426,7 +426,7 @@ Status layoutFigure(const std::vector<Panel>& given, const Print& print, Layout&
   }
   if (!m.ok()) {
     std::printf("Not enough memory for the figure's type\n");
-    return pictureTooLarge;
+    return notEnoughMemory;
   }
   if (print.scale > 0) l.width = left;
   l.pixelWidth = static_cast<int>(std::lround(l.width * k));
@@ -611,14 +611,14 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
                                                                                cairo_surface_destroy);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     sayNoMemory(l, print);
-    return pictureTooLarge;
+    return notEnoughMemory;
   }
   if (print.format == Format::svg) cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
   cairo_t* cr = cairo_create(surface);
   const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> ownCr(cr, cairo_destroy);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     sayNoMemory(l, print);
-    return pictureTooLarge;
+    return notEnoughMemory;
   }
   if (print.format == Format::png) cairo_scale(cr, l.pixelsPerPoint, l.pixelsPerPoint);
   fontOptions(cr);
@@ -634,7 +634,7 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
   }
   if (!drew || cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     sayNoMemory(l, print);
-    return pictureTooLarge;
+    return notEnoughMemory;
   }
   if (print.format != Format::png) {
     // cairo may crash when memory runs out while it finishes a file (its
@@ -645,13 +645,13 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
       sayNoMemory(l, print);
       surfaceLeft = true;
       (void)own.release();
-      return pictureTooLarge;
+      return notEnoughMemory;
     }
     std::free(room);
     cairo_surface_finish(surface);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       sayNoMemory(l, print);
-      return pictureTooLarge;
+      return notEnoughMemory;
     }
     return ok;
   }
@@ -663,7 +663,7 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
     pic.rgb.resize(static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 3);
   } catch (const std::bad_alloc&) {
     sayNoMemory(l, print);
-    return pictureTooLarge;
+    return notEnoughMemory;
   }
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);

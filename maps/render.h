@@ -144,7 +144,7 @@ struct Drawn {
 
 // Draws the panels as `layout` places them. A surface that cannot be made
 // or drawn (no memory) prints "Not enough memory for ..." and gives
-// pictureTooLarge.
+// notEnoughMemory.
 Status drawFigure(const std::vector<Panel>& panels, const Print& print, const Layout& layout,
                   Drawn& drawn);
 

@@ -90,6 +90,13 @@ void printForceOverflow(const char* what, int deckNumber, const char* path, cons
               what, deckNumber, path, f.high, g.dx * u.length, g.dy * u.length, u.name);
 }
 
+void printAreaOverflow(const char* what, int deckNumber, const char* path, long long nodes,
+                       const Grid& g, const LengthUnit& u) {
+  std::printf("The %s of deck %d of %s is beyond the range of numbers: ", what, deckNumber, path);
+  if (nodes > 0) std::printf("%lld ", nodes);
+  std::printf("cells of %.6g x %.6g %s\n", g.dx * u.length, g.dy * u.length, u.name);
+}
+
 void printDifference(const Difference& d, const LengthUnit& u) {
   std::printf("compared : %d nodes with a pressure in both decks\n", d.compared);
   if (d.oneSided > 0)

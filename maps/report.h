@@ -58,6 +58,11 @@ void printSphereForce(const SphereForce& force, const LengthUnit& unit, const ch
 void printForceOverflow(const char* what, int deckNumber, const char* path, const Figures& figures,
                         const Grid& grid, const LengthUnit& unit);
 
+// The same for an area `what` ("area of a cell", "contact area", "film
+// footprint's area") of `nodes` cells of the grid (0: of one cell).
+void printAreaOverflow(const char* what, int deckNumber, const char* path, long long nodes,
+                       const Grid& grid, const LengthUnit& unit);
+
 void printDifference(const Difference& diff, const LengthUnit& unit);
 
 }  // namespace maps

@@ -19,7 +19,8 @@ enum Status : int {
   openFailure = -13,     // frame::openOrExit
   writeFailure = -15,    // an output file (or standard output) was not written whole
   readFailure = -16,     // a read error on an input, told apart from its end
-  notFinite = -18,       // a figure (the contact force) is beyond the range of a double
+  notFinite = -18,       // a figure (an area, the contact force) is beyond the range of a double
+  notEnoughMemory = -19, // a stage could not get the memory it needs (maps::guarded)
 };
 
 }  // namespace maps

@@ -12,6 +12,7 @@
 #include "frame.h"
 #include "grid.h"
 #include "load.h"
+#include "memory.h"
 #include "output_set.h"
 #include "footprint.h"
 #include "render.h"
@@ -183,7 +184,9 @@ Status run(int argc, char** argv) {
   frame::FileGuard maskGuard;
   if (s.mask != nullptr) maskGuard.set(frame::openOrExit(s.mask, "rb"));
   echo(s);
-  if (s.list) return listOnly(inGuard.get(), s);
+  if (s.list)
+    return guarded([&] { return listOnly(inGuard.get(), s); },
+                   [&] { std::printf("the list of the decks of %s", s.input); });
   // Outputs that clash are refused before the decks are read.
   frame::OutputSet outputs;
   outputs.add("-o", s.output);
@@ -194,14 +197,20 @@ Status run(int argc, char** argv) {
   Grid grid;
   MapFigures first;
   Footprint footprint;
-  Status status = loadMap(inGuard.get(), maskGuard.get(), s.input, s.deck, s, grid, first, &footprint);
+  Status status = guarded(
+      [&] {
+        return loadMap(inGuard.get(), maskGuard.get(), s.input, s.deck, s, grid, first, &footprint);
+      },
+      [&] { std::printf("the map of %s", s.input); });
   if (status != ok) return status;
 
   const Grid* shown = &grid;
   Difference diff;
   MapFigures second;
   if (s.diff != nullptr) {
-    status = difference(diffGuard.get(), maskGuard.get(), s, grid, second, diff);
+    status = guarded(
+        [&] { return difference(diffGuard.get(), maskGuard.get(), s, grid, second, diff); },
+        [&] { std::printf("the difference of %s and %s", s.input, s.diff); });
     if (status != ok) return status;
     shown = &diff.grid;
   }
@@ -210,20 +219,30 @@ Status run(int argc, char** argv) {
   if (s.directions && !first.disc)
     std::printf(" Warning-deck %d of %s is a film deck, no disc: -directions is passed over\n",
                 first.deck, s.input);
-  const Grid edge = s.mask != nullptr ? footprintGrid(grid, footprint) : Grid{};
-  const Panel panel =
-      panelOf(s, *shown, grid, s.mask != nullptr ? &edge : nullptr, first, s.diff != nullptr);
   if (s.scale > 0) {
     status = checkPictureSize(*shown, s.scale);
     if (status != ok) return status;
   }
+  Grid edge;
+  Panel panel;
   Drawn figure;
-  status = makeFigure({panel}, s.print, figure);
+  status = guarded(
+      [&] {
+        if (s.mask != nullptr) edge = footprintGrid(grid, footprint);
+        panel = panelOf(s, *shown, grid, s.mask != nullptr ? &edge : nullptr, first,
+                        s.diff != nullptr);
+        return makeFigure({panel}, s.print, figure);
+      },
+      [&] { std::printf("the picture of %d x %d nodes", shown->nx, shown->ny); });
   if (status != ok) return status;
   std::printf("colour map %s from %.6g to %.6g\n", s.map->name, panel.low, panel.high);
 
-  return writeFiles(s, outputs, figure, *shown, first, s.diff != nullptr ? &second : nullptr,
-                    s.diff != nullptr ? &diff : nullptr);
+  return guarded(
+      [&] {
+        return writeFiles(s, outputs, figure, *shown, first, s.diff != nullptr ? &second : nullptr,
+                          s.diff != nullptr ? &diff : nullptr);
+      },
+      [&] { std::printf("writing the files of %s", s.input); });
 }
 
 }  // namespace
@@ -231,5 +250,8 @@ Status run(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::printf("\n");
   if (argc < 2) printUsage();
-  return frame::finish(run(argc, argv));
+  // Each stage turns its own shortage into its status; what is left, the
+  // settings and the outputs' names before the first stage, is this one.
+  return frame::finish(guarded([&] { return run(argc, argv); },
+                               [] { std::printf("the settings and outputs of the run"); }));
 }

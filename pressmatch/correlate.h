@@ -2,6 +2,8 @@
 // every whole shift of the film at once, by FFT cross-correlation.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace match {
@@ -20,7 +22,8 @@ class ShiftScan {
   // `weighted` holds w * m and `weight` w for the nx x ny model nodes (row-major);
   // `constant` is the sum of w * m^2; cx >= nx, cy >= ny. The FFT plans are
   // made here, in the calling thread: the planner is not thread-safe,
-  // executing a plan is.
+  // executing a plan is. Throws std::bad_alloc when FFTW's buffers or plans
+  // cannot be had (fftw_malloc or a planner that gives null).
   ShiftScan(const std::vector<double>& weighted, const std::vector<double>& weight, double constant,
             int nx, int ny, int cx, int cy);
   ~ShiftScan();
@@ -40,15 +43,25 @@ class ShiftScan {
   // The lag of least sse within `lags` for the film canvas (cx * cy,
   // row-major); of equal ones the first in row order of (ly, lx) from the
   // least. May be called from several threads at once.
+  // Throws std::bad_alloc when its thread's buffers cannot be had.
   Best best(const std::vector<double>& film, const Lags& lags) const;
 
  private:
+  void release();
+  // Each thread's buffers for best(), kept from one call to the next (a
+  // fresh large allocation each time costs more in page faults than the
+  // transforms) and freed with the scan.
+  struct Workspace;
+  Workspace& workspace() const;
   int cx_, cy_;
   double constant_;
   void* forward_ = nullptr;        // fftw_plan, real to complex
   void* backward_ = nullptr;       // fftw_plan, complex to real
   double* weightedHat_ = nullptr;  // transforms of the model images
   double* weightHat_ = nullptr;
+  unsigned long serial_;  // tells this scan's workspaces from an earlier scan's
+  mutable std::mutex poolLock_;
+  mutable std::vector<std::unique_ptr<Workspace>> pool_;
 };
 
 // The least size >= n whose only prime factors are 2, 3, 5 and 7: FFTW's fast sizes.

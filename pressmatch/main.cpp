@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frame.h"
+#include "memory.h"
 #include "parallel.h"
 #include "pipeline.h"
 #include "settings.h"
@@ -28,5 +29,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::printf("\n");
   if (argc < 3) printUsage();
-  return frame::finish(run(argc, argv));
+  // Each stage turns its own shortage into its status; what is left, the
+  // settings and the outputs' names before the first stage, is this one.
+  return frame::finish(maps::guarded([&] { return run(argc, argv); },
+                                     [] { std::printf("the settings and outputs of the run"); }));
 }

@@ -19,6 +19,7 @@
 #include "grid.h"
 #include "load.h"
 #include "matchstatus.h"
+#include "memory.h"
 #include "objective.h"
 #include "output_set.h"
 #include "panels.h"
@@ -124,28 +125,52 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
   }
 
   Map model, film;
-  int status = loadMap(in.model, s.model, s.modelDeck, s.modelUnit, s.pressureUnit,
+  int status = maps::guarded(
+      [&] {
+        return loadMap(in.model, s.model, s.modelDeck, s.modelUnit, s.pressureUnit,
                        "-threshold", s.modelThresholdGiven, s.modelThreshold, model);
+      },
+      [&] { std::printf("the map of %s", s.model); });
   if (status != maps::ok) return status;
+  // A limit the contact cannot lie below would clip every contact pressure
+  // to one value and leave nothing for the search to align.
+  if (s.limitGiven && !(s.limit > model.figures.threshold)) {
+    std::printf("-limit %.6g is at or below the model's contact threshold %.6g: every contact "
+                "pressure lies above it; give a detection limit above the threshold\n",
+                s.limit, model.figures.threshold);
+    return maps::usageShown;
+  }
   maps::FilmMask mask;
   mask.in = in.mask;
   mask.path = s.filmMask;
   const bool footprint = s.filmMask != nullptr;
-  status = loadMap(in.film, s.film, s.filmDeck, s.filmUnit, s.pressureUnit,
-                   "-filmthreshold", s.filmThresholdGiven, s.filmThreshold, film,
-                   footprint ? &mask : nullptr);
+  status = maps::guarded(
+      [&] {
+        return loadMap(in.film, s.film, s.filmDeck, s.filmUnit, s.pressureUnit,
+                       "-filmthreshold", s.filmThresholdGiven, s.filmThreshold, film,
+                       footprint ? &mask : nullptr);
+      },
+      [&] { std::printf("the map of %s", s.film); });
   if (status != maps::ok) return status;
 
   std::printf("\nAveraging the film down to the model's bins ...\n");
   const double limit = s.limitGiven ? s.limit : std::numeric_limits<double>::infinity();
-  const Field modelField =
-      compareField(model.grid, model.figures.threshold, s.modelUnit.length, limit);
-  Field filmField = compareField(film.grid, film.figures.threshold, s.filmUnit.length,
+  Field modelField, filmField;
+  Raster filmAtBins;
+  int kx = 1, ky = 1;
+  status = maps::guarded(
+      [&] {
+        modelField = compareField(model.grid, model.figures.threshold, s.modelUnit.length, limit);
+        filmField = compareField(film.grid, film.figures.threshold, s.filmUnit.length,
                                  std::numeric_limits<double>::infinity());
-  filmField.footprint = footprint;
-  const int kx = boxFactor(filmField.dx, modelField.dx),
-            ky = boxFactor(filmField.dy, modelField.dy);
-  const Raster filmAtBins = boxAverage(filmField, kx, ky);
+        filmField.footprint = footprint;
+        kx = boxFactor(filmField.dx, modelField.dx);
+        ky = boxFactor(filmField.dy, modelField.dy);
+        filmAtBins = boxAverage(filmField, kx, ky);
+        return maps::ok;
+      },
+      [&] { std::printf("the film's averages at the model's bins"); });
+  if (status != maps::ok) return status;
   std::printf("boxes of %d x %d film nodes, %.6g x %.6g %s\n", kx, ky, filmAtBins.dx, filmAtBins.dy,
               s.modelUnit.name);
 
@@ -153,7 +178,13 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
   SearchResult search;
   if (searched) {
     std::printf("\nAligning the film onto the model ...\n");
-    search = alignFilm(modelField, filmField, filmAtBins, s.sides, threads);
+    status = maps::guarded(
+        [&] {
+          search = alignFilm(modelField, filmField, filmAtBins, s.sides, threads);
+          return maps::ok;
+        },
+        [&] { std::printf("the alignment's search"); });
+    if (status != maps::ok) return status;
     printSearch(search, s.modelUnit);
     if (!search.ok) {
       std::printf("The alignment failed: %s; no comparison\n", search.failure.c_str());
@@ -162,8 +193,14 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
   }
 
   std::printf("\nComparing the maps ...\n");
-  const Comparison c =
-      compare(modelField, filmAtBins, search.best, searched, model.figures, film.figures);
+  Comparison c;
+  status = maps::guarded(
+      [&] {
+        c = compare(modelField, filmAtBins, search.best, searched, model.figures, film.figures);
+        return maps::ok;
+      },
+      [&] { std::printf("the comparison"); });
+  if (status != maps::ok) return status;
   if (c.covered == 0) {
     std::printf("The film covers none of the model's bins%s; check -pixel and -filmpixel\n",
                 s.align == Align::none ? " as placed (try -align auto)" : "");
@@ -175,7 +212,14 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
                   model.figures.contactArea / model.figures.contactCells);
 
   std::printf("\nWriting results ...\n");
-  const Carried carried = onFilmOnly(carry(modelField, filmAtBins, search.best), footprint);
+  Carried carried;
+  status = maps::guarded(
+      [&] {
+        carried = onFilmOnly(carry(modelField, filmAtBins, search.best), footprint);
+        return maps::ok;
+      },
+      [&] { std::printf("the film at the model's bins"); });
+  if (status != maps::ok) return status;
   PanelOptions panels;
   panels.aligned = s.align == Align::automatic;
   panels.unit = s.modelUnit;
@@ -183,14 +227,21 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
   std::copy(s.titles, s.titles + 3, panels.titles);
   panels.pressureUnit = s.pressureUnit;
   maps::Drawn figure;
-  status = drawPanels(model.grid, modelField, carried, panels, s.print, figure);
+  status = maps::guarded(
+      [&] { return drawPanels(model.grid, modelField, carried, panels, s.print, figure); },
+      [&] { std::printf("the picture of three panels of %d x %d bins", model.grid.nx,
+                        model.grid.ny); });
   if (status != maps::ok) return status;
   if (outcome != nullptr)
     *outcome = Outcome{c, forces, searched, search.hasRunnerUp, search.runnerUp,
                        search.runnerUpRms, search.rms, model.figures, film.figures,
                        model.force, film.force};
-  return writeResults(s, outputs, figure, c, forces, searched ? &search : nullptr, model, film,
-                      modelField, carried);
+  return maps::guarded(
+      [&] {
+        return writeResults(s, outputs, figure, c, forces, searched ? &search : nullptr, model,
+                            film, modelField, carried);
+      },
+      [&] { std::printf("writing the files of the comparison"); });
 }
 
 void writeOutcome(maps::JsonWriter& json, const Outcome& outcome, const char* unit) {

@@ -6,9 +6,16 @@
 namespace match {
 namespace {
 
-// A figure, and what it is of the film's peak pressure.
+// A figure, and what it is of the film's peak pressure; a part beyond the
+// range of numbers (a film's peak far below the figure) is said, not
+// printed as "inf".
 void withPercent(const char* what, double v, double filmPeak) {
-  std::printf("%s : %.6g (%.4g %% of the film's peak pressure)\n", what, v, 100.0 * v / filmPeak);
+  const double percent = 100.0 * v / filmPeak;
+  if (std::isfinite(percent))
+    std::printf("%s : %.6g (%.4g %% of the film's peak pressure)\n", what, v, percent);
+  else
+    std::printf("%s : %.6g (beyond the range of numbers as a part of the film's peak pressure)\n",
+                what, v);
 }
 
 void figure(const char* what, double v) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -180,22 +181,27 @@ Refined refine(const Field& model, const Raster& film, const SumOfSquares& sum,
                 reachWindow(model, film, from,
                             Reach{grow * span[0], grow * span[1], grow * span[2]}),
                 static_cast<double>(compared), start.mirrored};
+    // NLopt tells of memory it could not get by a null optimiser or
+    // NLOPT_OUT_OF_MEMORY, from any of its calls: the search's stage ends.
     nlopt_opt opt = nlopt_create(NLOPT_LN_NELDERMEAD, 3);
+    if (opt == nullptr) throw std::bad_alloc();
     double lower[3], upper[3], initial[3];
     for (int k = 0; k < 3; ++k) {
       lower[k] = x[k] - span[k];
       upper[k] = x[k] + span[k];
       initial[k] = span[k] * stepPart;
     }
-    nlopt_set_lower_bounds(opt, lower);
-    nlopt_set_upper_bounds(opt, upper);
-    nlopt_set_initial_step(opt, initial);
-    nlopt_set_xtol_abs(opt, tol);
-    nlopt_set_maxeval(opt, kEvaluations);
-    nlopt_set_min_objective(opt, Objective::value, &o);
+    bool room = true;
+    for (const nlopt_result set :
+         {nlopt_set_lower_bounds(opt, lower), nlopt_set_upper_bounds(opt, upper),
+          nlopt_set_initial_step(opt, initial), nlopt_set_xtol_abs(opt, tol),
+          nlopt_set_maxeval(opt, kEvaluations),
+          nlopt_set_min_objective(opt, Objective::value, &o)})
+      room = room && set != NLOPT_OUT_OF_MEMORY;
     double f = 0.0;
-    const nlopt_result r = nlopt_optimize(opt, x, &f);
+    const nlopt_result r = room ? nlopt_optimize(opt, x, &f) : NLOPT_OUT_OF_MEMORY;
     nlopt_destroy(opt);
+    if (r == NLOPT_OUT_OF_MEMORY) throw std::bad_alloc();
     // Round-off limits the last steps only; the answer holds.
     if ((r < 0 && r != NLOPT_ROUNDOFF_LIMITED) || !o.finite || !std::isfinite(f))
       return fail(o.finite && std::isfinite(f),

@@ -77,7 +77,8 @@ std::vector<std::size_t> keptMinima(const std::vector<CoarseMinimum>& coarse,
 // model's bins one where a step of a tenth of that neighbourhood along any
 // of the three axes still lowers the RMS, goes on from there. The one of least RMS is kept (of equal ones the first: the
 // identity, then in coarse order). `threads` share the work without
-// changing the result.
+// changing the result. Memory that cannot be had (its vectors, FFTW's and
+// NLopt's) throws std::bad_alloc, for the caller's maps::guarded.
 SearchResult alignFilm(const Field& model, const Field& film, const Raster& filmAtBins,
                        Sides sides, int threads);
 

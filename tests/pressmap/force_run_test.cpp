@@ -178,27 +178,42 @@ TEST(PressmapForce, BothDecksOfADifferenceGiveTheirForce) {
   EXPECT_EQ(member(dir.read("f.json"), "difference with file", "contact force"), "16");
 }
 
-// Cells beyond the doubles, or a centre whose moments are: the refusal
-// with its line, status -18, before anything is written, and no force.
-// With cells of 1e300 the 8 loads of 2e300 sum to a finite force, but
-// times places of 1e150 and more the moments are not.
+// Cells beyond the doubles, their contact area, or a force or centre whose
+// sums are: the refusal with its line, status -18, before anything is
+// written, no "inf" and no force. The patch's 8 contact nodes of 2: cells
+// of 1e200 square are 1e400; of 5e153, 8 of 2.5e307 make 2e308; of 4e153,
+// 8 of 1.6e307 make 1.28e308, a number, but their force 16 x 1.6e307 is
+// not (the largest double is 1.8e308); with cells
+// of 1e150 the force is, but times places of 1e150 and more the moments
+// are not.
 TEST(PressmapForce, AForceOrACentreBeyondTheDoublesIsRefused) {
   struct Case {
     const char* pixel;
+    const char* after;  // the line before the refusal
     const char* line;
   } cases[] = {
-      {"1e200", "The contact force of deck 1 of f.k is beyond the range of numbers: pressures up to 2 on "
-                "cells of 1e+200 x 1e+200 mm\n"},
-      {"1e150", "The centre of pressure of deck 1 of f.k is beyond the range of numbers: pressures up to 2 on "
-                "cells of 1e+150 x 1e+150 mm\n"},
+      {"1e200", "kind : film deck (holds no outside mark 500)\n",
+       "The area of a cell of deck 1 of f.k is beyond the range of numbers: cells of 1e+200 x 1e+200 "
+       "mm\n"},
+      {"5e153", "Computing figures ...\n",
+       "The contact area of deck 1 of f.k is beyond the range of numbers: 8 cells of 5e+153 x 5e+153 "
+       "mm\n"},
+      {"4e153", "mean contact pressure : 2\n",
+       "The contact force of deck 1 of f.k is beyond the range of numbers: pressures up to 2 on "
+       "cells of 4e+153 x 4e+153 mm\n"},
+      {"1e150", "mean contact pressure : 2\n",
+       "The centre of pressure of deck 1 of f.k is beyond the range of numbers: pressures up to 2 on "
+       "cells of 1e+150 x 1e+150 mm\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixel);
     TempDir dir;
     dir.write("f.k", patchDeck());
     const auto r = run(PRESSMAP_EXE, {"f.k", "-pixel", c.pixel, "mm", "-json", "f.json"}, dir.path());
     EXPECT_EQ(r.status, -18) << r.out;
-    EXPECT_NE(r.out.find(std::string("mean contact pressure : 2\n") + c.line), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string(c.after) + c.line), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("contact force :"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
     EXPECT_FALSE(dir.exists("out.png"));
     EXPECT_FALSE(dir.exists("f.json"));
   }

@@ -323,8 +323,8 @@ TEST_F(PressmatchForce, AFilmWithoutForceHasNoRatioAndNoCentre) {
       << j;
 }
 
-// A force, or its moments, beyond the range of doubles: refused with -18
-// and the line that names it, nothing written.
+// A cell's area, a force, or its moments, beyond the range of doubles:
+// refused with -18 and the line that names it, nothing written, no "inf".
 TEST_F(PressmatchForce, AForceBeyondTheRangeOfDoublesEndsMinus18) {
   dir.write("film.k", filmDeck(shiftedL));
   struct Case {
@@ -334,8 +334,8 @@ TEST_F(PressmatchForce, AForceBeyondTheRangeOfDoublesEndsMinus18) {
   const Case cases[] = {
       // Cells of 1e400 mm^2.
       {{"-pixel", "1e200", "mm", "-filmpixel", "0.25", "mm"},
-       "The contact force of deck 1 of model.k is beyond the range of numbers: pressures up to 2 "
-       "on cells of 1e+200 x 1e+200 mm\n"},
+       "The area of a cell of deck 1 of model.k is beyond the range of numbers: cells of 1e+200 x "
+       "1e+200 mm\n"},
       // Cells of 1e300 mm^2 hold the force; the moments, 1e150 mm further, do not.
       {{"-pixel", "0.5", "mm", "-filmpixel", "1e150", "mm"},
        "The centre of pressure of deck 1 of film.k is beyond the range of numbers: pressures up "
@@ -347,6 +347,7 @@ TEST_F(PressmatchForce, AForceBeyondTheRangeOfDoublesEndsMinus18) {
     const RunResult r = match(options);
     EXPECT_EQ(r.status, -18) << r.out;
     EXPECT_TRUE(has(r, k.line)) << r.out;
+    EXPECT_FALSE(has(r, "inf")) << r.out;
     EXPECT_FALSE(has(r, "Averaging the film")) << r.out;
     EXPECT_FALSE(dir.exists("f.json"));
     EXPECT_FALSE(dir.exists("f.png"));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -484,3 +485,137 @@ TEST(PressmatchFar, FindsAFilmFarOffAndCallsARoundSpotUncertain) {
             std::string::npos)
       << r.out;
 }
+
+namespace {
+
+// A limit the model's contact cannot lie below: refused with its line and
+// status -1 after the model's figures, before the film is read. The
+// model's threshold: 1e-6 by default (a disc deck), or -threshold.
+TEST_F(PressmatchRun, ALimitAtOrBelowTheThresholdIsRefused) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* line;
+  } cases[] = {
+      {{"-limit", "1e-6"},
+       "-limit 1e-06 is at or below the model's contact threshold 1e-06: every contact pressure "
+       "lies above it; give a detection limit above the threshold\n"},
+      {{"-limit", "1e-7"},
+       "-limit 1e-07 is at or below the model's contact threshold 1e-06: every contact pressure "
+       "lies above it; give a detection limit above the threshold\n"},
+      {{"-threshold", "0.5", "-limit", "0.25"},
+       "-limit 0.25 is at or below the model's contact threshold 0.5: every contact pressure lies "
+       "above it; give a detection limit above the threshold\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    for (const char* o : {"-json", "f.json"}) options.push_back(o);
+    const RunResult r = match(options);
+    EXPECT_EQ(r.status, -1) << r.out;
+    ASSERT_GE(r.out.size(), std::string(c.line).size());
+    EXPECT_EQ(r.out.substr(r.out.size() - std::string(c.line).size()), c.line) << r.out;
+    EXPECT_EQ(r.out.find("Reading deck of film.k"), std::string::npos) << r.out;
+    EXPECT_FALSE(dir.exists("f.json"));
+    EXPECT_FALSE(dir.exists("match.png"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Grids of extreme scale, and film pixels far finer or coarser than the
+// model's bins: every length that becomes a count (boxes, windows, shifts,
+// the search's canvas) is clamped before it is converted, so each run ends
+// with a status and its line (the float-cast build checks every such
+// conversion). Both grids scaled alike compare as at the usual scale.
+TEST_F(PressmatchRun, GridsOfExtremeScaleEndWithAStatus) {
+  const RunResult usual = match({});
+  ASSERT_EQ(usual.status, 0) << usual.out;
+  auto diceLine = [](const std::string& out) {
+    const std::size_t at = out.find("dice coefficient");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  struct Case {
+    const char* pixel;
+    const char* filmPixel;
+    std::set<int> statuses;
+    bool asUsual;  // the same dice coefficient as at the usual scale
+  } cases[] = {
+      // Both scaled by 2e-150 and by 2e100: the same grids in other units.
+      {"1e-150", "5e-151", {0}, true},
+      {"1e100", "5e99", {0}, true},
+      // A cell of 1e300 x 1e300 mm has an area beyond the doubles.
+      {"1e300", "5e299", {-18}, false},
+      // Film pixels 1e200 times finer than the bins, or coarser: a
+      // comparison, or a film that covers none of the bins (-14).
+      {"1e100", "1e-100", {0, -14}, false},
+      {"1e-100", "1e100", {0, -14}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pixel) + " " + c.filmPixel);
+    const RunResult r = testsupport::run(
+        PRESSMATCH_EXE, {"model.k", "film.k", "-pixel", c.pixel, "mm", "-filmpixel", c.filmPixel, "mm"},
+        dir.path());
+    EXPECT_FALSE(r.signaled) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(c.statuses.count(r.status), 1u) << r.out;
+    EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+    if (r.status == -14) {
+      EXPECT_NE(r.out.find("The film covers none of the model's bins; check -pixel and -filmpixel\n"),
+                std::string::npos)
+          << r.out;
+    }
+    if (c.asUsual) {
+      EXPECT_FALSE(diceLine(usual.out).empty()) << usual.out;
+      EXPECT_EQ(diceLine(r.out), diceLine(usual.out));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The decks of the fixture with every pressure times `factor`, written in
+// exponent form (the fixture's fixed columns hold no 1e150).
+std::string scaledDeck(int n, const std::vector<double>& values, double factor) {
+  const double origin = -(n - 1) / 2.0;
+  const fixtures::GridDeck d = fixtures::gridDeck(n, n, origin, origin, 1.0, 1.0, 1, values);
+  std::string s = fixtures::deckText(d.nodes, {});
+  s.resize(s.size() - std::string("*END\n").size());
+  char line[200];
+  for (const fixtures::Shell& e : d.shells) {
+    std::snprintf(line, sizeof line, "%8d%8d%8d%8d%8d%8d\n%16.6e%16.6e%16.6e%16.6e\n", e.number, 2,
+                  e.node[0], e.node[1], e.node[2], e.node[3], e.pressure[0] * factor,
+                  e.pressure[1] * factor, e.pressure[2] * factor, e.pressure[3] * factor);
+    s += line;
+  }
+  return s + "*END\n";
+}
+
+// A model of pressures near 1e150 against a film near 1e-200: the rms
+// figures are numbers, their parts of the film's peak (about 1e350 %) are
+// not, and are said so; the ratios are "none"; no "inf" anywhere.
+TEST(PressmatchScale, APartBeyondTheNumbersIsSaidNotPrinted) {
+  TempDir dir;
+  dir.write("model.k", scaledDeck(kModel, modelValues(), 1e150));
+  dir.write("film.k", scaledDeck(kFilm, filmValues(), 1e-200));
+  const RunResult r = testsupport::run(
+      PRESSMATCH_EXE,
+      {"model.k", "film.k", "-pixel", "0.5", "mm", "-filmpixel", "0.25", "mm", "-threshold", "1e144",
+       "-filmthreshold", "3.275e-201", "-json", "f.json"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+  for (const char* what : {"rms difference as placed : ", "rms difference aligned : ", "magnitude error : "}) {
+    const std::size_t at = r.out.find(std::string("\n") + what);
+    ASSERT_NE(at, std::string::npos) << what << r.out;
+    const std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(" (beyond the range of numbers as a part of the film's peak pressure)"),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_NE(r.out.find("\npeak pressure ratio (model / film) : none\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
