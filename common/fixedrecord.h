@@ -18,4 +18,11 @@ bool readShell(const char* text, int v[6]);
 // "%16.8lf" x 4, the same way.
 bool readThickness(const char* text, double t[4]);
 
+// A record that readShell / readThickness read and whose every field is
+// exactly what "%8d" / "%16.8lf" print for the value read from it (no
+// leading zero, no "-0" integer): writing the values again gives the same
+// fields, so a copy may take the text as it is.
+bool printedShell(const char* text);
+bool printedThickness(const char* text);
+
 }  // namespace fixedrecord
