@@ -52,7 +52,7 @@ Reverse reverseShell(deck::LineReader& line, bool printed, FILE* out) {
 
   // The thickness line belongs to the shell whatever it holds.
   if (!line.next()) return Reverse::noThicknessLine;
-  if (fixedrecord::printedThickness(line.text())) {
+  if (fixedrecord::printedThickness(line.text(), deck::LineReader::kBufferSize)) {
     static constexpr std::size_t kTriangle[] = {2, 1, 0, 0};
     static constexpr std::size_t kQuad[] = {3, 2, 1, 0};
     writeFields<kRealWidth>(out, line.text(), triangle ? kTriangle : kQuad);
@@ -76,7 +76,7 @@ Reverse reverseShells(FILE* in, FILE* out) {
   while (line.next()) {
     // A printed record holds no "$" or "*": most lines of a block need no
     // other test.
-    if (inShellBlock && fixedrecord::printedShell(line.text())) {
+    if (inShellBlock && fixedrecord::printedShell(line.text(), deck::LineReader::kBufferSize)) {
       const Reverse r = reverseShell(line, true, out);
       if (r != Reverse::done) return r;
     } else if (line.isComment()) {

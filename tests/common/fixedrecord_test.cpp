@@ -16,6 +16,18 @@ constexpr int kRecords = 50000;
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A line reader's buffer: the text and its NUL, then what an earlier,
+// longer line left there (record characters that would make a record of a
+// shorter text if a reader looked past its end).
+struct ReaderBuffer {
+  static constexpr std::size_t kSize = 1000;
+  char bytes[kSize];
+  explicit ReaderBuffer(const char* text) {
+    for (std::size_t i = 0; i < kSize; ++i) bytes[i] = i % 8 == 7 ? '5' : ' ';
+    std::memcpy(bytes, text, std::strlen(text) + 1);
+  }
+};
+
 // The C library's reading of a node line, field by field.
 // Whether each field of a record written with `width` columns begins with
 // a space, as the fields read here do.
@@ -145,8 +157,11 @@ TEST(FixedRecord, ShellAndThicknessLinesAsTheLibraryReadsThem) {
     int got[6];
     const bool shellShaped = spaced(line, 8, 6);
     ASSERT_EQ(fixedrecord::readShell(line, got), shellShaped) << line;
+    int inBuffer[6];
+    ASSERT_EQ(fixedrecord::readShell(ReaderBuffer(line).bytes, inBuffer, ReaderBuffer::kSize), shellShaped) << line;
     if (shellShaped) {
       for (int k = 0; k < 6; ++k) ASSERT_EQ(got[k], v[k]) << line;
+      for (int k = 0; k < 6; ++k) ASSERT_EQ(inBuffer[k], v[k]) << line;
     }
 
     double t[4];
@@ -233,12 +248,23 @@ TEST(FixedRecord, ShellAndThicknessSpellingsLeftToTheGeneralReader) {
       {"      0.32750000      0.32750000      0.32750000\n", false, false},
       {"      0.32750000      0.32750000      0.32750000      0.3275000\n", false, false},
       {"      0.32750000     -0.32750000      1.00000001    500.00000000\n", false, true},
+      // Texts that end before a record is whole, in a buffer that goes on.
+      {"       1       2       3       4       5", true, false},
+      {"       1       2       3       4       5      ", true, false},
+      {"       1       2       3       4       5       6\r", true, true},
+      {"", true, false},
   };
   for (const Case& c : cases) {
     int v[6] = {0, 0, 0, 0, 0, 0}, w[6] = {0, 0, 0, 0, 0, 0};
     double t[4] = {0, 0, 0, 0}, u[4] = {0, 0, 0, 0};
     const bool read = c.shell ? fixedrecord::readShell(c.text, v) : fixedrecord::readThickness(c.text, t);
     EXPECT_EQ(read, c.read) << c.text;
+    if (c.shell) {  // the same from a reader's buffer, unmeasured
+      const ReaderBuffer b(c.text);
+      int inBuffer[6] = {0, 0, 0, 0, 0, 0};
+      EXPECT_EQ(fixedrecord::readShell(b.bytes, inBuffer, ReaderBuffer::kSize), c.read) << c.text;
+      EXPECT_EQ(std::memcmp(inBuffer, v, sizeof v), 0) << c.text;
+    }
     if (!read) continue;
     if (c.shell) {
       ASSERT_EQ(std::sscanf(c.text, "%d%d%d%d%d%d", &w[0], &w[1], &w[2], &w[3], &w[4], &w[5]), 6);
@@ -321,13 +347,18 @@ TEST(FixedRecord, PrintedRecordsAreThoseThatPrintBack) {
       {"      0.32750000      0.32750000      1.00000001    012.00000000\n", false, false},
       {"      0.32750000      0.32750000      1.00000001   -012.00000000\n", false, false},
       {"      0.32750000      0.32750000      1.00000001   500.000000000\n", false, false},
+      {"       1       2       3       4       5", true, false},  // cut short
+      {"      0.32750000      0.32750000      1.00000001", false, false},
   };
   for (const Case& c : cases) {
+    const ReaderBuffer b(c.text);
     if (c.shell) {
       EXPECT_EQ(fixedrecord::printedShell(c.text), c.printed) << c.text;
+      EXPECT_EQ(fixedrecord::printedShell(b.bytes, ReaderBuffer::kSize), c.printed) << c.text;
       EXPECT_EQ(libraryPrintsShellBack(c.text), c.printed) << c.text;
     } else {
       EXPECT_EQ(fixedrecord::printedThickness(c.text), c.printed) << c.text;
+      EXPECT_EQ(fixedrecord::printedThickness(b.bytes, ReaderBuffer::kSize), c.printed) << c.text;
       EXPECT_EQ(libraryPrintsThicknessBack(c.text), c.printed) << c.text;
     }
   }
@@ -340,7 +371,10 @@ TEST(FixedRecord, PrintedRecordsAreThoseThatPrintBack) {
     for (int k = 0; k < 4; ++k) thickness += randomSpelling(rng, 16, true);
     shell += "\n";
     thickness += "\n";
-    ASSERT_EQ(fixedrecord::printedShell(shell.c_str()), libraryPrintsShellBack(shell.c_str())) << shell;
+    const bool printsBack = libraryPrintsShellBack(shell.c_str());
+    ASSERT_EQ(fixedrecord::printedShell(shell.c_str()), printsBack) << shell;
+    ASSERT_EQ(fixedrecord::printedShell(ReaderBuffer(shell.c_str()).bytes, ReaderBuffer::kSize), printsBack)
+        << shell;
     ASSERT_EQ(fixedrecord::printedThickness(thickness.c_str()),
               libraryPrintsThicknessBack(thickness.c_str()))
         << thickness;
