@@ -166,39 +166,71 @@ template <Shape (*shape)(const char*), int width, int count>
 }
 
 #if defined(__SSE2__)
-// The shell record's 48 characters as three vectors: a bit a character
-// (bit i is character i) for each class, then the same tests as shape8's
-// with the fields' first and last characters as bit masks.
+// The classes of a record's characters, 16 at a time: a bit a character
+// (bit i is character i) for each class, up to four vectors.
+struct Classes {
+  Word space = 0, minus = 0, digit = 0, zero = 0, point = 0;
+  __m128i digits[4];  // the digits' values, 0 on the other characters
+};
+
+template <int vectors>
+[[gnu::always_inline]] inline Classes classes(const char* p) {
+  Classes c;
+  for (int k = 0; k < vectors; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const auto bits = [k](__m128i m) { return Word{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << (16 * k); };
+    c.space |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    c.minus |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    c.digit |= bits(isDigit);
+    c.zero |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')));
+    c.point |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    c.digits[k] = _mm_and_si128(d, isDigit);
+  }
+  return c;
+}
+
+// The shell record's 48 characters: the same tests as shape8's, with the
+// fields' first and last characters as bit masks.
 struct ShellRecord {
   Word misplaced;  // 0 when every field has its shape
   Word badZero;    // 0 when every field is printed as printf prints it
   Word minus;
-  __m128i digits[3];  // the digits' values, 0 on the other characters
+  __m128i digits[3];
 };
 
 [[gnu::always_inline]] inline ShellRecord shellRecord(const char* p) {
   constexpr Word kAll = (Word{1} << 48) - 1;
   constexpr Word kStarts = 0x010101010101;
   constexpr Word kEnds = kStarts << 7;
+  const Classes c = classes<3>(p);
   ShellRecord r;
-  Word space = 0, minus = 0, digit = 0, zero = 0;
-  for (int k = 0; k < 3; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    const auto bits = [k](__m128i m) { return Word{static_cast<std::uint16_t>(_mm_movemask_epi8(m))} << (16 * k); };
-    space |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    minus |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-    digit |= bits(isDigit);
-    zero |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')));
-    r.digits[k] = _mm_and_si128(d, isDigit);
-  }
-  r.misplaced = ((space | minus | digit) ^ kAll) | (kStarts & ~space) | (kEnds & ~digit) |
-                (space & ~((space << 1) | kStarts)) | (minus & ~(space << 1));
-  const Word leadingZero = zero & digit & ~(digit << 1);
-  r.badZero = (leadingZero & ~kEnds) | (leadingZero & (minus << 1));
-  r.minus = minus;
+  r.misplaced = ((c.space | c.minus | c.digit) ^ kAll) | (kStarts & ~c.space) | (kEnds & ~c.digit) |
+                (c.space & ~((c.space << 1) | kStarts)) | (c.minus & ~(c.space << 1));
+  const Word leadingZero = c.zero & c.digit & ~(c.digit << 1);
+  r.badZero = (leadingZero & ~kEnds) | (leadingZero & (c.minus << 1));
+  r.minus = c.minus;
+  for (int k = 0; k < 3; ++k) r.digits[k] = c.digits[k];
   return r;
+}
+
+// Whether the thickness record's 64 characters are four fields as
+// "%16.8lf" prints them: in each, spaces from the first character, an
+// optional minus, digits to the seventh, the point, eight digits; a
+// leading zero only as the last digit before the point.
+[[gnu::always_inline]] inline bool printedThicknessRecord(const char* p) {
+  constexpr Word kStarts = 0x0001000100010001;
+  constexpr Word kPoints = kStarts << 7;
+  constexpr Word kUnits = kStarts << 6;           // the digit before the point
+  constexpr Word kDecimals = 0xFF00FF00FF00FF00;  // the eight behind it
+  constexpr Word kWhole = 0x007F007F007F007F;     // the part before the point
+  const Classes c = classes<4>(p);
+  const Word misplaced = ~(c.space | c.minus | c.digit | c.point) | (c.point ^ kPoints) |
+                         (kStarts & ~c.space) | ((kUnits | kDecimals) & ~c.digit) |
+                         (c.space & ~((c.space << 1) | kStarts)) | (c.minus & ~(c.space << 1));
+  const Word leadingZero = c.zero & c.digit & ~(c.digit << 1) & kWhole;
+  return (misplaced | (leadingZero & ~kUnits)) == 0;
 }
 
 // The six numbers: digit pairs, then fours, then eights, by multiply-adds
@@ -274,8 +306,13 @@ bool printedShell(const char* text, std::size_t readable) {
 }
 
 bool printedThickness(const char* text, std::size_t readable) {
+#if defined(__SSE2__)
+  if (!holds(text, 4 * kRealWidth, readable)) return false;
+  return printedThicknessRecord(text) && endsThere(text + 4 * kRealWidth);
+#else
   bool printed = false;
   return shaped<realShape, kRealWidth, 4>(text, printed, readable) && printed;
+#endif
 }
 
 }  // namespace fixedrecord
