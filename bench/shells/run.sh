@@ -40,7 +40,7 @@ echo "== making the deck ($side x $side pixels) in $work"
 "$new/tools/gen_raw" "$work/film.raw" -res "$side" "$side" > /dev/null
 rm -f "$work/film.k"
 "$new/rawgrid/rawgrid" "$work/film.raw" -res "$side" "$side" -o "$work/film.k" > /dev/null
-# The shell block alone, so that every line but three is a shell record.
+# The shell block alone, so that every line but four is a shell record.
 awk '/^\*NODE/ { skip = 1; next } /^\*/ { skip = 0 } !skip' "$work/film.k" > "$deck"
 rm -f "$work/film.k" "$work/film.raw"
 lines=$(wc -l < "$deck")

@@ -284,7 +284,9 @@ namespace {
 // again gives its fields back, character for character.
 bool libraryPrintsShellBack(const char* text) {
   int v[6];
-  if (!fixedrecord::readShell(text, v)) return false;
+  if (std::sscanf(text, "%d%d%d%d%d%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) return false;
+  int read[6];
+  if (!fixedrecord::readShell(text, read)) return false;
   char again[100];
   std::snprintf(again, sizeof again, "%8d%8d%8d%8d%8d%8d", v[0], v[1], v[2], v[3], v[4], v[5]);
   return std::strncmp(again, text, 48) == 0 && std::strlen(again) == 48;
