@@ -17,9 +17,11 @@
 // byte is the field's first character: the classes of all eight characters
 // at once, then the digits combined in three steps. A record is first
 // measured (strnlen up to its width), so a word never reaches beyond the
-// text's end. Where the processor has 16-byte vectors (SSE2, every x86-64),
-// the six fields of a shell record are read three vectors at a time: the
-// same tests, on a bit a character.
+// text's end, unless the caller says the bytes are there (a line reader's
+// buffer). Where the processor has 16-byte vectors (SSE2, every x86-64),
+// the shell record's six fields are read three vectors at a time, and the
+// thickness record's printed test takes four: the same tests, on a bit a
+// character.
 namespace fixedrecord {
 namespace {
 

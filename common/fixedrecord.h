@@ -26,6 +26,7 @@ bool readThickness(const char* text, double t[4]);
 // exactly what "%8d" / "%16.8lf" print for the value read from it (no
 // leading zero, no "-0" integer): writing the values again gives the same
 // fields, so a copy may take the text as it is.
+// `readable` as for readShell.
 bool printedShell(const char* text, std::size_t readable = 0);
 bool printedThickness(const char* text, std::size_t readable = 0);
 
