@@ -33,7 +33,7 @@ class LineReader {
  private:
   FILE* in_;
   bool failed_ = false;
-  char line_[kBufferSize];
+  char line_[kBufferSize] = {};  // all of it set: readers may look past the line's end
 };
 
 enum class Seek {

@@ -1,6 +1,7 @@
 #include "scan_shells.h"
 
 #include "deck.h"
+#include "fixedrecord.h"
 #include "numparse.h"
 
 namespace skinmax {
@@ -39,21 +40,27 @@ int scanShells(FILE* deck, bool printProgress) {
 
   int maxNode = 0;
   for (;;) {
+    // A record in the written layout is read by its columns: it holds no
+    // "*" or "$", and its fields are the numbers a scan would give. Any
+    // other line takes the tests and the scan in their order.
+    int record[6];
+    const bool fixed = fixedrecord::readShell(line.text(), record, deck::LineReader::kBufferSize);
     // "*" before "$": a comment holding "*" ends the block.
-    if (line.isKeyword()) return endOfBlock(maxNode, printProgress);
-    if (!line.isComment()) {
-      int nodes[4] = {0, 0, 0, 0};
-      if (numparse::scanInts(line.text(), 2, nodes, 4) < 4) {
+    if (!fixed && line.isKeyword()) return endOfBlock(maxNode, printProgress);
+    if (fixed || !line.isComment()) {
+      int scanned[4] = {0, 0, 0, 0};
+      if (!fixed && numparse::scanInts(line.text(), 2, scanned, 4) < 4) {
         std::printf("Error reading shell connectivity\n");
         return -6;
       }
+      const int* nodes = fixed ? record + 2 : scanned;
       if (printProgress) {
         std::printf("found nodes:");
-        for (int n : nodes) std::printf(" %d", n);
+        for (int k = 0; k < 4; ++k) std::printf(" %d", nodes[k]);
         std::printf("\n");
       }
-      for (int n : nodes) {
-        if (n > maxNode) maxNode = n;
+      for (int k = 0; k < 4; ++k) {
+        if (nodes[k] > maxNode) maxNode = nodes[k];
       }
       // The thickness line, consumed whatever it holds.
       if (!line.next()) {

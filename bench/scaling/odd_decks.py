@@ -4,6 +4,12 @@ accept, and small decks that stop them, for comparing two builds of the
 programs byte for byte. The same arguments give the same bytes.
 
   odd_decks.py shells <out.k> <shells> <seed>   shell deck, odd spellings
+  odd_decks.py columns <out.k> <shells> <seed>  shell deck in the written
+                                                columns, with spellings near
+                                                them (the programs' copies and
+                                                column readers must tell them
+                                                apart); an even seed leaves
+                                                the last line without its end
   odd_decks.py respell <in.k> <out.k> <seed>    the same deck, the numbers of
                                                 its "*NODE" and
                                                 "*NODAL_RESULTS" lines respelled
@@ -140,6 +146,85 @@ def shells(path, count, seed):
         out.write("*END\n")
 
 
+def column_int(r, v, first):
+    # "%8d" mostly; else a spelling that reads the same number in another
+    # shape. Only the first field may fill its columns: one later would run
+    # into the field before it.
+    kind = r.randrange(40)
+    if kind == 0:
+        return " %07d" % v if v >= 0 else "-%07d" % -v if first else "%8d" % v  # leading zeros
+    if kind == 1:
+        return "      -0" if v == 0 else "%8s" % ("+%d" % v if v >= 0 else "%d" % v)
+    if kind == 2:
+        return "%9d" % v
+    if kind == 3:
+        return "%7d" % v if first else " %7d" % v
+    if kind == 4:
+        return "%8d" % (10_000_000 + v % 89_999_999) if first else "%8d" % v
+    if kind == 5:
+        return ("%8d" % v).replace(" ", "\t", 1)
+    if kind == 6:
+        return "%8d" % -abs(v)
+    return "%8d" % v
+
+
+# Real fields near "%16.8f": other decimals, an exponent, a sign, a wider field.
+NEAR_REAL_FORMATS = ["%16.7f", "%16.9f", "%16.6e", "%+16.8f", "%17.8f"]
+
+
+def column_real(r, first):
+    kind = r.randrange(30)
+    v = r.choice([r.uniform(-1, 1), r.uniform(-1000, 1000), r.uniform(-999999, 999999),
+                  round(r.uniform(-5, 5), r.randrange(0, 9)), 0.0, -0.0, -1e-9, 5e-9])
+    if kind < len(NEAR_REAL_FORMATS):
+        return NEAR_REAL_FORMATS[kind] % v
+    if kind == 5 and v >= 0:
+        return " %015.8f" % v  # leading zeros
+    if kind == 6 and first:
+        return "%16.8f" % (r.uniform(1e7, 9e7) * r.choice([1, -1]))  # fills its columns
+    if kind == 7:
+        return ("%16.8f" % v).replace(" ", "\t", 1)
+    return "%16.8f" % v
+
+
+def column_end(r):
+    kind = r.randrange(60)
+    if kind == 0:
+        return "\r\n"
+    if kind == 1:
+        return " \n"
+    if kind == 2:
+        return " 77\n"
+    if kind == 3:
+        return "\0 $ * 9\n"  # nothing behind a NUL byte is read
+    return "\n"
+
+
+def columns(path, count, seed):
+    r = random.Random(seed)
+    lines = ["*KEYWORD\n", "$ shells in the written columns\n", "*ELEMENT_SHELL_THICKNESS\n"]
+    for e in range(1, count + 1):
+        kind = r.randrange(400)
+        if kind == 0:
+            lines.append("$ a comment in the block\n")
+        elif kind == 1:  # a comment longer than a read: each piece holds a "$"
+            lines.append("$" + "x" * 1100 + "$ more\n")
+        elif kind == 2:  # a record in the second piece of a long comment
+            lines.append("$" + " " * 998)
+        nodes = [r.randrange(-5, 3_000_000) for _ in range(4)]
+        if r.randrange(3) == 0:
+            nodes[3] = nodes[2]  # a triangle
+        ints = [e % 100_000_000, r.randrange(1, 3)] + nodes
+        lines.append("".join(column_int(r, v, k == 0) for k, v in enumerate(ints)) + column_end(r))
+        lines.append("".join(column_real(r, k == 0) for k in range(4)) + column_end(r))
+    if seed % 2:
+        lines.append("*END\n")
+    else:
+        lines[-1] = lines[-1].rstrip("\n")
+    with open(path, "w", newline="") as out:
+        out.write("".join(lines))
+
+
 def respell(src, dst, seed):
     r = random.Random(seed)
     block = None
@@ -262,6 +347,8 @@ def hard(folder):
 def main(argv):
     if len(argv) >= 2 and argv[1] == "shells" and len(argv) == 5:
         shells(argv[2], int(argv[3]), int(argv[4]))
+    elif len(argv) >= 2 and argv[1] == "columns" and len(argv) == 5:
+        columns(argv[2], int(argv[3]), int(argv[4]))
     elif len(argv) >= 2 and argv[1] == "respell" and len(argv) == 5:
         respell(argv[2], argv[3], int(argv[4]))
     elif len(argv) >= 2 and argv[1] == "hmascii" and len(argv) == 5:

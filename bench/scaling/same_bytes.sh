@@ -8,7 +8,8 @@
 # runs in all three, each run in a folder of its own, and the fast run's
 # status, standard output, standard error and every file it leaves are
 # compared with the other two (cmp): the samples, decks with numbers in odd
-# spellings, random hemispheres, and large generated cases.
+# spellings, shell decks in the written columns with spellings near them,
+# random hemispheres, and large generated cases.
 #
 #   bench/scaling/same_bytes.sh [parent folder]     (default /tmp)
 #
@@ -101,6 +102,7 @@ done
 "$gen/gen_raw" "$c/film640.raw" -res 640 480 -seed 3 > /dev/null
 "$gen/gen_raw" "$c/wide.raw" -res 5000 3 -seed 4 > /dev/null
 python3 "$odd" shells "$c/odd-small.k" 20000 6
+python3 "$odd" columns "$c/columns-small.k" 20000 6
 if [ "$quick" != 1 ]; then
   mkdir -p "$c/h5" "$c/h6"
   "$gen/gen_hemisphere" "$c/h5" -rings 250 -segments 400 -noise 0.01 -nstart 1001 -pstart 5001 \
@@ -112,6 +114,7 @@ if [ "$quick" != 1 ]; then
   "$gen/gen_mesh" 100 100 100 > "$c/block100.hmascii"
   (cd "$c" && "$fastbin/rawgrid/rawgrid" film1001.raw -res 1001 1001 -o shells1M.k > /dev/null)
   python3 "$odd" shells "$c/odd.k" 200000 1
+  python3 "$odd" columns "$c/columns.k" 200000 1
   python3 "$odd" respell "$root/samples/hemisphere/mesh.k" "$c/sample-odd/mesh.k" 2
   python3 "$odd" respell "$root/samples/hemisphere/pressure.k" "$c/sample-odd/pressure.k" 3
   python3 "$odd" hmascii "$root/samples/mesh/block.hmascii" "$c/odd.hmascii" 4
@@ -196,6 +199,8 @@ run_case hemisphere-2e4-300x300 "" domeflat "$c/h2/mesh.k" "$c/h2/pressure.k" "$
   -nnum 20001 -nstart 1001 -pstart 5001 -i 1000 -res 300 300 -o o.k
 run_case odd-shells-small-flip "" flipwind "$c/odd-small.k" -o o.k
 run_case odd-shells-small-max "" skinmax "$c/odd-small.k" -print
+run_case columns-small-flip "" flipwind "$c/columns-small.k" -o o.k
+run_case columns-small-max "" skinmax "$c/columns-small.k" -print
 if [ "$quick" != 1 ]; then
 # Every number spelling the readers take, through the deck readers.
 run_case sample-flatten-odd-spellings "" domeflat "$c/sample-odd/mesh.k" \
@@ -203,6 +208,8 @@ run_case sample-flatten-odd-spellings "" domeflat "$c/sample-odd/mesh.k" \
 run_case sample-mesh-odd-coordinates "" tetdeck "$c/odd.hmascii" -nnum 18 -enum 24 -val 7 -o o.d
 run_case odd-shells-flip "" flipwind "$c/odd.k" -o o.k
 run_case odd-shells-max "" skinmax "$c/odd.k" -print
+run_case columns-flip "" flipwind "$c/columns.k" -o o.k
+run_case columns-max "" skinmax "$c/columns.k" -print
 for deckfile in "$c"/hard/*.k; do
   name=$(basename "$deckfile" .k)
   run_case "hard-$name-flip" "" flipwind "$deckfile" -o o.k

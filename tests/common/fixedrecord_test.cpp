@@ -16,6 +16,18 @@ constexpr int kRecords = 50000;
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A line reader's buffer: the text and its NUL, then what an earlier,
+// longer line left there (record characters that would make a record of a
+// shorter text if a reader looked past its end).
+struct ReaderBuffer {
+  static constexpr std::size_t kSize = 1000;
+  char bytes[kSize];
+  explicit ReaderBuffer(const char* text) {
+    for (std::size_t i = 0; i < kSize; ++i) bytes[i] = i % 8 == 7 ? '5' : ' ';
+    std::memcpy(bytes, text, std::strlen(text) + 1);
+  }
+};
+
 // The C library's reading of a node line, field by field.
 // Whether each field of a record written with `width` columns begins with
 // a space, as the fields read here do.
@@ -145,8 +157,11 @@ TEST(FixedRecord, ShellAndThicknessLinesAsTheLibraryReadsThem) {
     int got[6];
     const bool shellShaped = spaced(line, 8, 6);
     ASSERT_EQ(fixedrecord::readShell(line, got), shellShaped) << line;
+    int inBuffer[6];
+    ASSERT_EQ(fixedrecord::readShell(ReaderBuffer(line).bytes, inBuffer, ReaderBuffer::kSize), shellShaped) << line;
     if (shellShaped) {
       for (int k = 0; k < 6; ++k) ASSERT_EQ(got[k], v[k]) << line;
+      for (int k = 0; k < 6; ++k) ASSERT_EQ(inBuffer[k], v[k]) << line;
     }
 
     double t[4];
@@ -233,12 +248,23 @@ TEST(FixedRecord, ShellAndThicknessSpellingsLeftToTheGeneralReader) {
       {"      0.32750000      0.32750000      0.32750000\n", false, false},
       {"      0.32750000      0.32750000      0.32750000      0.3275000\n", false, false},
       {"      0.32750000     -0.32750000      1.00000001    500.00000000\n", false, true},
+      // Texts that end before a record is whole, in a buffer that goes on.
+      {"       1       2       3       4       5", true, false},
+      {"       1       2       3       4       5      ", true, false},
+      {"       1       2       3       4       5       6\r", true, true},
+      {"", true, false},
   };
   for (const Case& c : cases) {
     int v[6] = {0, 0, 0, 0, 0, 0}, w[6] = {0, 0, 0, 0, 0, 0};
     double t[4] = {0, 0, 0, 0}, u[4] = {0, 0, 0, 0};
     const bool read = c.shell ? fixedrecord::readShell(c.text, v) : fixedrecord::readThickness(c.text, t);
     EXPECT_EQ(read, c.read) << c.text;
+    if (c.shell) {  // the same from a reader's buffer, unmeasured
+      const ReaderBuffer b(c.text);
+      int inBuffer[6] = {0, 0, 0, 0, 0, 0};
+      EXPECT_EQ(fixedrecord::readShell(b.bytes, inBuffer, ReaderBuffer::kSize), c.read) << c.text;
+      EXPECT_EQ(std::memcmp(inBuffer, v, sizeof v), 0) << c.text;
+    }
     if (!read) continue;
     if (c.shell) {
       ASSERT_EQ(std::sscanf(c.text, "%d%d%d%d%d%d", &w[0], &w[1], &w[2], &w[3], &w[4], &w[5]), 6);
@@ -251,3 +277,108 @@ TEST(FixedRecord, ShellAndThicknessSpellingsLeftToTheGeneralReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the C library says: the record is read, and printing its values
+// again gives its fields back, character for character.
+bool libraryPrintsShellBack(const char* text) {
+  int v[6];
+  if (std::sscanf(text, "%d%d%d%d%d%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) return false;
+  int read[6];
+  if (!fixedrecord::readShell(text, read)) return false;
+  char again[100];
+  std::snprintf(again, sizeof again, "%8d%8d%8d%8d%8d%8d", v[0], v[1], v[2], v[3], v[4], v[5]);
+  return std::strncmp(again, text, 48) == 0 && std::strlen(again) == 48;
+}
+
+bool libraryPrintsThicknessBack(const char* text) {
+  double t[4];
+  if (std::sscanf(text, "%lf%lf%lf%lf", &t[0], &t[1], &t[2], &t[3]) != 4) return false;
+  double read[4];
+  if (!fixedrecord::readThickness(text, read)) return false;
+  char again[400];
+  std::snprintf(again, sizeof again, "%16.8lf%16.8lf%16.8lf%16.8lf", t[0], t[1], t[2], t[3]);
+  return std::strncmp(again, text, 64) == 0 && std::strlen(again) == 64;
+}
+
+// A field of `width` with a random spelling: leading zeros, a minus before
+// zeros, no space in front, a stray character, and plain printed ones.
+std::string randomSpelling(std::mt19937_64& rng, std::size_t width, bool real) {
+  const char* zeros[] = {"", "", "", "0", "00", "000"};
+  const char* lead = zeros[rng() % 6];
+  const unsigned number = static_cast<unsigned>(rng() % 1000000);
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "%s%s", rng() % 4 == 0 ? "-" : "", lead);
+  if (lead[0] == '\0' || rng() % 2 == 0) n += std::snprintf(text + n, sizeof text - 40, "%u", number);
+  if (real) {
+    n += std::snprintf(text + n, sizeof text - 40, ".%08u", static_cast<unsigned>(rng() % 100000000));
+    if (rng() % 10 == 0) text[n - 1 - static_cast<int>(rng() % 8)] = 'x';
+  }
+  std::string digits(text);
+  if (rng() % 12 == 0) digits[rng() % digits.size()] = '+';
+  // Too long for the field: its last characters (the first then is no space).
+  if (digits.size() > width) return digits.substr(digits.size() - width);
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
+}  // namespace
+
+// Whether a copy may take a record's text as it is: only when printing its
+// values gives the same characters.
+TEST(FixedRecord, PrintedRecordsAreThoseThatPrintBack) {
+  struct Case {
+    const char* text;
+    bool shell;  // else a thickness line
+    bool printed;
+  } cases[] = {
+      {"       1       2       3       4       5 1234567\n", true, true},
+      {"       1       2       3       4       5 1234567", true, true},  // last line, no end
+      {"       1       2       3       4       5 1234567\r\n", true, true},
+      {"      -1       0      -5 -999999       0       7\n", true, true},
+      {"       1       2       3       4       5      07\n", true, false},  // leading zero
+      {"       1       2       3       4       5      00\n", true, false},
+      {"       1       2       3      -0       5       7\n", true, false},  // "-0" prints "0"
+      {"       1       2       3     -07       5       7\n", true, false},
+      {"       1       2       3       4       5       7 \n", true, false},  // read by neither
+      {"      0.32750000     -0.32750000      1.00000001 999999.00000000\n", false, true},
+      {"      0.00000000     -0.00000000     -0.50000000     12.00000000\r\n", false, true},
+      {"      0.00000000     -0.00000000     -0.50000000     12.00000000", false, true},
+      {"     00.32750000      0.32750000      1.00000001    500.00000000\n", false, false},
+      {"      0.32750000     -00.3275000      1.00000001    500.00000000\n", false, false},
+      {"      0.32750000      0.32750000      1.00000001    012.00000000\n", false, false},
+      {"      0.32750000      0.32750000      1.00000001   -012.00000000\n", false, false},
+      {"      0.32750000      0.32750000      1.00000001   500.000000000\n", false, false},
+      {"       1       2       3       4       5", true, false},  // cut short
+      {"      0.32750000      0.32750000      1.00000001", false, false},
+  };
+  for (const Case& c : cases) {
+    const ReaderBuffer b(c.text);
+    if (c.shell) {
+      EXPECT_EQ(fixedrecord::printedShell(c.text), c.printed) << c.text;
+      EXPECT_EQ(fixedrecord::printedShell(b.bytes, ReaderBuffer::kSize), c.printed) << c.text;
+      EXPECT_EQ(libraryPrintsShellBack(c.text), c.printed) << c.text;
+    } else {
+      EXPECT_EQ(fixedrecord::printedThickness(c.text), c.printed) << c.text;
+      EXPECT_EQ(fixedrecord::printedThickness(b.bytes, ReaderBuffer::kSize), c.printed) << c.text;
+      EXPECT_EQ(libraryPrintsThicknessBack(c.text), c.printed) << c.text;
+    }
+  }
+
+  // Random spellings against the library's answer.
+  std::mt19937_64 rng(17);
+  for (int i = 0; i < kRecords; ++i) {
+    std::string shell, thickness;
+    for (int k = 0; k < 6; ++k) shell += randomSpelling(rng, 8, false);
+    for (int k = 0; k < 4; ++k) thickness += randomSpelling(rng, 16, true);
+    shell += "\n";
+    thickness += "\n";
+    const bool printsBack = libraryPrintsShellBack(shell.c_str());
+    ASSERT_EQ(fixedrecord::printedShell(shell.c_str()), printsBack) << shell;
+    ASSERT_EQ(fixedrecord::printedShell(ReaderBuffer(shell.c_str()).bytes, ReaderBuffer::kSize), printsBack)
+        << shell;
+    ASSERT_EQ(fixedrecord::printedThickness(thickness.c_str()),
+              libraryPrintsThicknessBack(thickness.c_str()))
+        << thickness;
+  }
+}

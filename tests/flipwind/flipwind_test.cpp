@@ -125,6 +125,76 @@ std::vector<Case> cases() {
        "\nwriting to file : a.k\nwriting to file : b.k\n" + kUsage.substr(1),
        {{"a.k", "old a"}, {"b.k", "old b"}}, {"out.k"}},
 
+      // Records already in the written layout are copied field by field;
+      // every other spelling is read and written again. Each row mixes both
+      // ways, and the output is the same either way.
+      {"SignsAndZerosInWrittenLayout",
+       {{"in.k", kBlock + "      -7      -2     -10     -20     -30     -40\n"
+                 "     -0.10000000     -0.00000000      1.50000000  999999.9999999\n"
+                 "      -1       0       5       6       0       0\n"
+                 "     -0.50000000 999999.99999999     12.00000000      0.00000000\n"}},
+       std, 0, finished("in.k", "r.k"),
+       {{"r.k", kBlock + "      -7      -2     -40     -30     -20     -10\n"
+                " 999999.99999990      1.50000000     -0.00000000     -0.10000000\n"
+                "      -1       0       0       6       5       5\n"
+                "     12.00000000 999999.99999999     -0.50000000     -0.50000000\n"}}},
+      {"LeadingZerosAndMinusZeroAreWrittenAgain",
+       {{"in.k", kBlock + "       7       2     010      20      30     030\n"
+                 "     00.10000000      0.20000000      0.30000000     -00.4000000\n"
+                 "      -0       2      10      20      30      40\n"
+                 "      0.10000000      0.20000000      0.30000000      0.40000000\n"}},
+       std, 0, finished("in.k", "r.k"),
+       {{"r.k", kBlock + "       7       2      30      20      10      10\n"
+                "      0.30000000      0.20000000      0.10000000      0.10000000\n"
+                "       0       2      40      30      20      10\n" + kQuadRevT}}},
+      {"OtherWidthsAndFullFieldsAreWrittenAgain",
+       {{"in.k", kBlock + "        7        2       10       20       30       40\n" + kQuadT +
+                 "12345678       2      10      20      30      40\n"
+                 "     0.100000000     0.200000000     0.300000000     0.400000000\n" + kQuad +
+                 "1234567.12345678      0.20000000      0.30000000      0.40000000\n"}},
+       std, 0, finished("in.k", "r.k"),
+       {{"r.k", kBlock + kQuadRev + kQuadRevT + "12345678       2      40      30      20      10\n" +
+                kQuadRevT + kQuadRev +
+                "      0.40000000      0.30000000      0.200000001234567.12345678\n"}}},
+      {"ExponentsPlusSignsAndTabsAreWrittenAgain",
+       {{"in.k", kBlock + "       7       2     +10      20      30      40\n"
+                 "     1.000000e-1      0.20000000      0.30000000        4.00E-01\n"
+                 "       7\t      2      10      20      30      40\n"
+                 "      0.10000000\t     0.20000000      0.30000000     +0.40000000\n"}},
+       std, 0, finished("in.k", "r.k"),
+       {{"r.k", kBlock + kQuadRev + kQuadRevT + kQuadRev + kQuadRevT}}},
+      {"BlanksBehindRecordsAreWrittenAgain",
+       {{"in.k", kBlock + "       7       2      10      20      30      40 \n" +
+                 "      0.10000000      0.20000000      0.30000000      0.40000000   \n" +
+                 "  " + kQuad + " " + kQuadT}},
+       std, 0, finished("in.k", "r.k"), {{"r.k", kBlock + kQuadRev + kQuadRevT + kQuadRev + kQuadRevT}}},
+      {"CrlfRecordsInWrittenLayoutEndInNewline",
+       {{"in.k", "*ELEMENT_SHELL_THICKNESS\r\n"
+                 "       7       2      10      20      30      40\r\n"
+                 "      0.10000000      0.20000000      0.30000000      0.40000000\r\n*END\r\n"}},
+       std, 0, finished("in.k", "r.k"),
+       {{"r.k", "*ELEMENT_SHELL_THICKNESS\r\n" + kQuadRev + kQuadRevT + "*END\r\n"}}},
+      {"LastThicknessLineWithoutNewline",
+       {{"in.k", kBlock + kTri + kTriT + kQuad + kQuadT.substr(0, kQuadT.size() - 1)}},
+       std, 0, finished("in.k", "r.k"), {{"r.k", kBlock + kTriRev + kTriRevT + kQuadRev + kQuadRevT}}},
+      {"RecordsWithCommentOrKeywordMarkAreCopied",
+       {{"in.k", kBlock + "       7       2      10      20      30      40$\n" + kQuad + kQuadT +
+                 "       7       2      10      20      30      40*\n" + kQuad}},
+       std, 0, finished("in.k", "r.k"),
+       {{"r.k", kBlock + "       7       2      10      20      30      40$\n" + kQuadRev + kQuadRevT +
+                "       7       2      10      20      30      40*\n" + kQuad}}},
+      // What follows a NUL byte is no part of the line's text.
+      {"TextBehindNulByteIsDropped",
+       {{"in.k", kBlock + "       7       2      10      20      30      40" + std::string(1, '\0') +
+                 " 99\n      0.10000000      0.20000000      0.30000000      0.40000000" +
+                 std::string(1, '\0') + "x\n"}},
+       std, 0, finished("in.k", "r.k"), {{"r.k", kBlock + kQuadRev + kQuadRevT}}},
+      {"MinusInsideFieldIsNoRecord", {{"in.k", kBlock + "      1-       2      10      20      30      40\n" + kQuadT}},
+       std, -3, failed("in.k", "r.k", kBadConn), {{"r.k", kBlock}}},
+      {"PointOutOfPlaceIsReadAgain",
+       {{"in.k", kBlock + kQuad + "      0.10000000      0.20000000      0.300000000     0.4000000\n"}},
+       std, 0, finished("in.k", "r.k"), {{"r.k", kBlock + kQuadRev + kQuadRevT}}},
+
       // Lines longer than 999 characters arrive in pieces, each tested alone.
       {"KeywordSplitAcrossPiecesStartsNothing",
        {{"in.k", pad("", 990) + kBlock + kTri + kTriT}},
@@ -135,6 +205,13 @@ std::vector<Case> cases() {
       {"RestOfLongConnectivityLineIsTakenAsThickness",
        {{"in.k", kBlock + pad("1 1 1 2 3 3", 1100) + "\n" + kTriT}},
        std, -5, failed("in.k", "r.k", kBadThick), {{"r.k", kBlock + kTriRev}}},
+
+      {"LongLineOfWrittenLayoutArrivesInPieces",
+       {{"in.k", kBlock + pad(kQuad.substr(0, kQuad.size() - 1), 1100) + "\n" + kQuadT}},
+       std, -5, failed("in.k", "r.k", kBadThick), {{"r.k", kBlock + kQuadRev}}},
+      {"RecordInSecondPieceOfLongCommentIsReversed",
+       {{"in.k", kBlock + pad("$", 999) + kQuad + kQuadT}},
+       std, 0, finished("in.k", "r.k"), {{"r.k", kBlock + pad("$", 999) + kQuadRev + kQuadRevT}}},
 
       // Failures keep what was written before them.
       {"EmptyLineInBlock", {{"in.k", "*KEYWORD\n" + kBlock + kTri + kTriT + "\n*END\n"}}, std, -3,

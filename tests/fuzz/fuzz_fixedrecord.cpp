@@ -1,6 +1,7 @@
 // The fixed-column record readers against sscanf: a record they read must
 // give sscanf's values to the bit and hold no "$" or "*" (it is a data
 // line), and a record they refuse stores nothing.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,5 +54,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::sscanf(t, "%lf%lf%lf%lf", &w[0], &w[1], &w[2], &w[3]) != 4) std::abort();
   }
   if (std::memcmp(v, w, sizeof v) != 0) std::abort();
+
+  // The same text in a line reader's buffer, not measured first: the same
+  // answers, whatever an earlier line left behind the text's end.
+  char buffer[1000];
+  for (std::size_t i = 0; i < sizeof buffer; ++i) buffer[i] = i % 8 == 7 ? '4' : ' ';
+  std::memcpy(buffer, t, std::min(std::strlen(t) + 1, sizeof buffer - 1));
+  buffer[sizeof buffer - 1] = '\0';
+  int b[6];
+  const bool shell = fixedrecord::readShell(buffer, b, sizeof buffer);
+  if (shell != fixedrecord::readShell(buffer, s)) std::abort();
+  if (shell && std::memcmp(b, s, sizeof b) != 0) std::abort();
+
+  // A record is copied as it is only when printing its values gives it back.
+  if (fixedrecord::printedShell(buffer, sizeof buffer) != fixedrecord::printedShell(buffer)) std::abort();
+  if (fixedrecord::printedShell(buffer)) {
+    char again[64];
+    std::snprintf(again, sizeof again, "%8d%8d%8d%8d%8d%8d", s[0], s[1], s[2], s[3], s[4], s[5]);
+    if (std::strncmp(again, buffer, 48) != 0) std::abort();
+  }
+  if (fixedrecord::printedThickness(buffer, sizeof buffer) != fixedrecord::printedThickness(buffer))
+    std::abort();
+  if (fixedrecord::printedThickness(buffer)) {
+    double u[4];
+    if (!fixedrecord::readThickness(buffer, u)) std::abort();
+    char again[400];
+    std::snprintf(again, sizeof again, "%16.8lf%16.8lf%16.8lf%16.8lf", u[0], u[1], u[2], u[3]);
+    if (std::strlen(again) != 64 || std::strncmp(again, buffer, 64) != 0) std::abort();
+  }
   return 0;
 }

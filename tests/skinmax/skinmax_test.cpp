@@ -35,6 +35,17 @@ std::string quiet(const std::string& middle, int n) {
   return std::string("\n").append(scanning("in.k")).append(middle).append(result(n));
 }
 
+// The run of in.k with -print: the nodes of each record, the maximum.
+std::string shown(const std::string& found, int n) {
+  return "\ndebugg printing on\n" + scanning("in.k") + found + "\nMax node found in shells has value: " +
+         std::to_string(n) + "\n" + result(n);
+}
+
+// A deck with a NUL byte in one line: what follows it is no part of the line.
+std::string withNul(const std::string& before, const std::string& after) {
+  return before + std::string(1, '\0') + after;
+}
+
 std::string pad(std::string text, size_t length) {
   text.resize(length, ' ');
   return text;
@@ -77,6 +88,43 @@ std::vector<Case> cases() {
        kBlock + "1 1 1 2 3 9\n*$ no end\n2 1 1 1 1 12\n\n*END\n", in, 0, quiet("", 12)},
       {"CrlfLines", "*KEYWORD\r\n*ELEMENT_SHELL_THICKNESS\r\n$ c\r\n1 1 1 2 3 7\r\n0.1 0.1 0.1 0.1\r\n"
                     "*END\r\n", in, 0, quiet("", 7)},
+      // Records in the written layout are read by their columns, any other
+      // spelling by the scan; both give the numbers as written.
+      {"WrittenLayoutWithSignsAndZeros",
+       kBlock + "      -7      -2     -10       0     -30     -40\n" + kThick +
+           "      -0       1     010      20    -030    0040\n" + kThick +
+           "       1       2       3       4       5       6\r\n" + kThick + "*END\n",
+       {"in.k", "-print"}, 0,
+       shown("found nodes: -10 0 -30 -40\nfound nodes: 10 20 -30 40\nfound nodes: 3 4 5 6\n", 40)},
+      {"OtherSpellingsAreScanned",
+       kBlock + "        1        1        5        6        7        8\n" + kThick +
+           "12345678       1       5       6       7 1234567\n" + kThick +
+           "       1       1      +5       6       7       9\n" + kThick +
+           "       1\t      1       5       6       7      10\n" + kThick +
+           "       1       1       5       6       7      11 \n" + kThick + "*END\n",
+       {"in.k", "-print"}, 0,
+       shown("found nodes: 5 6 7 8\nfound nodes: 5 6 7 1234567\nfound nodes: 5 6 7 9\n"
+             "found nodes: 5 6 7 10\nfound nodes: 5 6 7 11\n", 1234567)},
+      {"RecordWithCommentMarkIsPassedOver",
+       kBlock + "       1       1       5       6       7      99$\n       1       1       5       6       7       8\n" +
+           kThick + "       1       1       5       6       7     100*\n" + "       1       1     200       6       7       8\n" +
+           kThick, in, 0, quiet("", 8)},
+      {"LastThicknessLineWithoutNewline",
+       kBlock + "       1       1       5       6       7       8\n      0.10000000      0.20000000", in, 0,
+       quiet(kWarning, 8)},
+      {"TextBehindNulIsNoPartOfTheRecord",
+       kBlock + withNul("       1       1       5       6       7       8", " *\n") + kThick + "*END\n", in, 0,
+       quiet("", 8)},
+      {"RecordCutByNulIsScannedAndFails",
+       kBlock + withNul("       1       1       5", "       6       7       8\n") + kThick + "*END\n", in, -6,
+       quiet("Error reading shell connectivity\n", -6)},
+      {"DigitsRunIntoNextField", kBlock + "       1       1       5       6       712345678\n" + kThick, in,
+       -6, quiet("Error reading shell connectivity\n", -6)},
+      {"ExponentIsNoNumber", kBlock + "       1       1     5e1       6       7       8\n" + kThick, in,
+       -6, quiet("Error reading shell connectivity\n", -6)},
+      {"LongRecordLineRestIsTakenAsThicknessLine",
+       kBlock + pad("       1       1       5       6       7      12", 1100) + "\n*END\n", in, 0, quiet("", 12)},
+
       // Lines longer than 999 characters arrive in pieces, each tested alone.
       {"SecondPieceOfLongCommentIsRecord",
        kBlock + pad("$", 999) + " 1 1 70 80 90 99\n" + kThick + "*END\n", in, 0, quiet("", 99)},
