@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frame.h"
+#include "parallel.h"
 
 using namespace maps;
 
@@ -17,7 +18,7 @@ namespace {
 // Every option name, so that a value that is one is refused.
 constexpr const char* kOptions[] = {"-contour", "-csv", "-deck", "-diff", "-diffdeck",
                                     "-json", "-list", "-map", "-mask", "-o", "-pixel", "-radius",
-                                    "-range", "-scale", "-threshold", "-unit"};
+                                    "-range", "-scale", "-threads", "-threshold", "-unit"};
 
 }  // namespace
 
@@ -39,6 +40,7 @@ void printUsage() {
        "  -radius <r (double)>\t\t= radius of the sphere a disc deck was flattened from (grid units); default 'none'\n",
        "  -range <min (double) max (double)>\t= pressures at the ends of the colour bar; default 'the range of the map'\n",
        "  -scale <n (int)>\t\t\t= picture pixels per grid node along each side, 1 to 64; default '2'\n",
+       "  -threads <n (int)>\t\t\t= threads that read the deck, 1 or more (the same results for any); default 'one a processor, at most 8'\n",
        "  -threshold <p (double)>\t\t= contact is a pressure above p; default '1e-06' for disc decks, '0.3275' for film decks\n",
        "  -unit <name>\t\t\t= the pressure unit of the colour bar and, with -pixel's unit, of the force, e.g. MPa; default 'none'\n"});
 }
@@ -46,6 +48,7 @@ void printUsage() {
 Settings readOptions(int argc, char** argv) {
   Settings s;
   s.input = argv[1];
+  s.threads = frame::defaultThreads();
   frame::OptionWalk walk(argc, argv, 2, printUsage, kOptions);
   while (walk.more()) {
     if (walk.take("-deck")) {
@@ -85,6 +88,8 @@ Settings readOptions(int argc, char** argv) {
     } else if (walk.take("-scale")) {
       s.scale = walk.wholeInt("-scale", "entered invalid scale (1 to 64 pixels per node)\n", 1);
       if (s.scale > 64) refuse("entered invalid scale (1 to 64 pixels per node)\n");
+    } else if (walk.take("-threads")) {
+      s.threads = walk.wholeInt("-threads", "entered invalid thread count (1 or more)\n", 1);
     } else if (walk.take("-threshold")) {
       s.threshold = walk.wholeReal("-threshold", "a pressure", "entered invalid contact threshold\n");
       s.thresholdGiven = true;

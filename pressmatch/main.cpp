@@ -46,13 +46,13 @@ struct Map {
 // With a `mask`, the nodes off the film are marked outside before the figures.
 int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit,
             const char* pressureUnit, const char* option, bool thresholdGiven, double threshold,
-            Map& map, maps::FilmMask* mask = nullptr) {
+            int threads, Map& map, maps::FilmMask* mask = nullptr) {
   int number = 0;
   bool disc = false;
   // A read error is reported by the load, as the end of the deck is not.
   const maps::Status status =
       maps::loadAndMeasure(in, path, wanted, unit, thresholdGiven ? option : nullptr, threshold,
-                           map.grid, map.figures, number, disc, mask);
+                           map.grid, map.figures, number, disc, threads, mask);
   if (status != maps::ok) return status;
   if (map.figures.contactCells == 0) {
     std::printf("The map of %s has no contact: no node lies above %.6g; give a lower threshold\n",
@@ -129,14 +129,14 @@ int run(int argc, char** argv) {
 
   Map model, film;
   int status = loadMap(modelGuard.get(), s.model, s.modelDeck, s.modelUnit, s.pressureUnit,
-                       "-threshold", s.modelThresholdGiven, s.modelThreshold, model);
+                       "-threshold", s.modelThresholdGiven, s.modelThreshold, s.threads, model);
   if (status != maps::ok) return status;
   maps::FilmMask mask;
   mask.in = maskGuard.get();
   mask.path = s.filmMask;
   const bool footprint = s.filmMask != nullptr;
   status = loadMap(filmGuard.get(), s.film, s.filmDeck, s.filmUnit, s.pressureUnit,
-                   "-filmthreshold", s.filmThresholdGiven, s.filmThreshold, film,
+                   "-filmthreshold", s.filmThresholdGiven, s.filmThreshold, s.threads, film,
                    footprint ? &mask : nullptr);
   if (status != maps::ok) return status;
 
@@ -157,7 +157,7 @@ int run(int argc, char** argv) {
   SearchResult search;
   if (searched) {
     std::printf("\nAligning the film onto the model ...\n");
-    search = alignFilm(modelField, filmField, filmAtBins, s.sides, frame::defaultThreads());
+    search = alignFilm(modelField, filmField, filmAtBins, s.sides, s.threads);
     printSearch(search, s.modelUnit);
     if (!search.ok) {
       std::printf("The alignment failed: %s; no comparison\n", search.failure.c_str());

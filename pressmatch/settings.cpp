@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame.h"
+#include "parallel.h"
 
 namespace match {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 const char* const kOptions[] = {
     "-pixel", "-filmpixel", "-deck",  "-filmdeck", "-threshold", "-filmthreshold",
     "-limit", "-mirror",    "-nomirror", "-align", "-o",         "-json",         "-csv",
-    "-filmmask", "-unit"};
+    "-filmmask", "-threads", "-unit"};
 
 // `format` holds the line end: the message is one line, then the usage.
 [[noreturn]] void refuse(const char* format, const char* what) {
@@ -60,6 +61,8 @@ void printUsage() {
        "  -o <outfile (.png)>\t\t\t= picture of model, aligned film and difference; default "
        "'match.png'\n",
        "  -pixel <size (double) unit>\t\t= length of one model grid unit; default '1 mm'\n",
+       "  -threads <n (int)>\t\t\t= threads that read the decks and search, 1 or more (the same "
+       "results for any); default 'one a processor, at most 8'\n",
        "  -threshold <p (double)>\t\t= model contact is a pressure above p; default as "
        "pressmap's\n",
        "  -unit <name>\t\t\t\t= the pressure unit of both maps and, with -pixel's unit, of the "
@@ -70,6 +73,7 @@ Settings readOptions(int argc, char** argv) {
   Settings s;
   s.model = argv[1];
   s.film = argv[2];
+  s.threads = frame::defaultThreads();
   frame::OptionWalk walk(argc, argv, 3, printUsage, kOptions);
   while (walk.more()) {
     if (walk.take("-pixel")) {
@@ -85,6 +89,8 @@ Settings readOptions(int argc, char** argv) {
     } else if (walk.take("-filmdeck")) {
       s.filmDeck = walk.wholeInt(
           "-filmdeck", "entered invalid deck number of the film file (1 or more)\n", 1);
+    } else if (walk.take("-threads")) {
+      s.threads = walk.wholeInt("-threads", "entered invalid thread count (1 or more)\n", 1);
     } else if (walk.take("-threshold")) {
       s.modelThreshold =
           walk.wholeReal("-threshold", "a pressure", "entered invalid contact threshold\n");

@@ -27,6 +27,7 @@ struct Settings {
   const char* csv = nullptr;
   const char* pressureUnit = nullptr;  // both maps' pressures, for the unit of the forces
   const char* filmMask = nullptr;  // filmscan's mask raw: film nodes off it are not measured
+  int threads = 1;  // the reader's and the search's; readOptions sets the default, frame::defaultThreads()
 };
 
 // Prints the usage text and ends the process with status -1.
