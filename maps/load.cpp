@@ -1,12 +1,13 @@
 #include "load.h"
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
-
-#include <algorithm>
-#include <new>
 
 #include "deckfile.h"
 #include "deckparse.h"
@@ -15,61 +16,128 @@ namespace maps {
 
 namespace {
 
-// One pass over the file, block by block: each block's pieces are scanned
-// side by side, the walk cuts them into segments in the file's order, the
-// segments are parsed side by side, and the deck asked for (or, without a
-// number, every one, keeping the last complete) takes them in turn, its
-// lines kept until the choice is made. Throws std::bad_alloc when out of
-// memory.
-Status readGrid(FILE* in, const char* path, int wanted, int threads, std::size_t blockSize,
-                Grid& grid, int& deckNumber) {
-  std::rewind(in);
-  LineBlocks blocks(in, blockSize != 0 ? blockSize : blockSizeFor(threads));
-  DeckWalk walk(wanted);
+// A block of the file scanned, walked and parsed: what the deck's parser
+// takes next, and for each of its segments with nodes the room the node
+// list should have.
+struct Batch {
+  std::vector<DeckWalk::Item> items;
+  std::vector<std::size_t> expectedNodes;  // by item
+};
+
+// Reads, scans, walks and parses the next block into `batch`; false at the
+// end of the file or at a read error (blocks.failed()).
+bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads, Batch& batch) {
+  batch.items.clear();
+  batch.expectedNodes.clear();
+  if (!blocks.next()) return false;
+  walk.take(scanPieces(blocks.begin(), blocks.end(), threads, threads), &batch.items);
+  parseSegments(batch.items, path, threads);
+  // The node list's room: a segment's nodes for each of its bytes, over the
+  // rest of the file.
+  const long long behind = blocks.bytesBehind();
+  for (const DeckWalk::Item& item : batch.items) {
+    const DeckSegment& s = item.segment;
+    std::size_t expected = s.nodes.size();
+    if (!item.keyword && behind > 0 && !s.nodes.empty()) {
+      const double rest = static_cast<double>(blocks.end() - s.begin) + static_cast<double>(behind);
+      expected = static_cast<std::size_t>(std::min(
+          1e9, static_cast<double>(s.nodes.size()) * rest / static_cast<double>(s.end - s.begin)));
+    }
+    batch.expectedNodes.push_back(expected);
+  }
+  return true;
+}
+
+// The deck asked for (or, without a number, every one, keeping the last
+// complete) takes the items in turn, its lines kept until the choice is made.
+class Taker {
+ public:
+  Taker(const char* path, int wanted) : path_(path), wanted_(wanted) {}
+  void take(Batch& batch) {
+    for (std::size_t i = 0; i < batch.items.size(); ++i) {
+      DeckWalk::Item& item = batch.items[i];
+      if (!item.keyword) {
+        if (current_.parser) current_.parser->takeSegment(item.segment, batch.expectedNodes[i]);
+        continue;
+      }
+      const DeckTracker::Step& step = item.step;
+      if (step.endedIncomplete) current_.parser.reset();
+      if (step.opened) {
+        current_.parser.reset();
+        current_.log.clear();
+        if (wanted_ == 0 || item.deck == wanted_)
+          current_.parser = std::make_unique<DeckParser>(item.deck, path_, 0, &current_.log);
+      }
+      if (step.inDeck && current_.parser) current_.parser->takeKeyword(item.text.c_str());
+      if (step.endedComplete && current_.parser) {
+        current_.status = current_.parser->finish();
+        kept_ = std::move(current_);
+        current_ = Attempt{};
+      }
+    }
+  }
+  // The deck chosen: its lines printed, its grid moved to `grid`.
+  Status give(Grid& grid) {
+    std::fputs(kept_.log.c_str(), stdout);
+    if (kept_.status == ok) grid = std::move(kept_.parser->grid());
+    return kept_.status;
+  }
+
+ private:
   struct Attempt {
     std::string log;
     std::unique_ptr<DeckParser> parser;
     Status status = ok;
   };
-  Attempt current, kept;
-  std::vector<DeckWalk::Item> items;
-  while (blocks.next()) {
-    items.clear();
-    walk.take(scanPieces(blocks.begin(), blocks.end(), threads, threads), &items);
-    parseSegments(items, path, threads);
-    for (DeckWalk::Item& item : items) {
-      if (!item.keyword) {
-        if (!current.parser) continue;
-        // The node list's room: the segment's nodes for each of its bytes,
-        // over the rest of the file.
-        const DeckSegment& s = item.segment;
-        std::size_t expected = s.nodes.size();
-        const long long behind = blocks.bytesBehind();
-        if (behind > 0 && !s.nodes.empty()) {
-          const double rest = static_cast<double>(blocks.end() - s.begin) + static_cast<double>(behind);
-          expected = static_cast<std::size_t>(std::min(
-              1e9, static_cast<double>(s.nodes.size()) * rest / static_cast<double>(s.end - s.begin)));
-        }
-        current.parser->takeSegment(s, expected);
-        std::vector<GridNode>().swap(item.segment.nodes);
-        std::vector<PressureShell>().swap(item.segment.shells);
-        continue;
+  const char* path_;
+  int wanted_;
+  Attempt current_, kept_;
+};
+
+// One pass over the file, block by block: each block's pieces are scanned
+// side by side, the walk cuts them into segments in the file's order, the
+// segments are parsed side by side, and the deck's parser takes them in
+// turn. On more than one thread the next block is read and parsed while the
+// parser takes the one before. Throws std::bad_alloc when out of memory.
+Status readGrid(FILE* in, const char* path, int wanted, int threads, std::size_t blockSize,
+                Grid& grid, int& deckNumber) {
+  std::rewind(in);
+  LineBlocks blocks(in, blockSize != 0 ? blockSize : blockSizeFor(threads));
+  DeckWalk walk(wanted);
+  Taker taker(path, wanted);
+  // The parser's thread takes a batch while the others make the next.
+  const int makers = std::max(1, threads - 1);
+  Batch current, next;
+  bool more = nextBatch(blocks, walk, path, makers, current);
+  while (more) {
+    bool nextMore = false, outOfMemory = false;
+    const auto make = [&] {
+      try {
+        nextMore = nextBatch(blocks, walk, path, makers, next);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
       }
-      const DeckTracker::Step& step = item.step;
-      if (step.endedIncomplete) current.parser.reset();
-      if (step.opened) {
-        current.parser.reset();
-        current.log.clear();
-        if (wanted == 0 || item.deck == wanted)
-          current.parser = std::make_unique<DeckParser>(item.deck, path, 0, &current.log);
-      }
-      if (step.inDeck && current.parser) current.parser->takeKeyword(item.text.c_str());
-      if (step.endedComplete && current.parser) {
-        current.status = current.parser->finish();
-        kept = std::move(current);
-        current = Attempt{};
+    };
+    std::thread maker;
+    if (threads > 1) {
+      try {
+        maker = std::thread(make);
+      } catch (const std::system_error&) {
+        // no thread to spare: the batches one after the other
+      } catch (const std::bad_alloc&) {
       }
     }
+    try {
+      taker.take(current);
+    } catch (const std::bad_alloc&) {
+      if (maker.joinable()) maker.join();
+      throw;
+    }
+    if (maker.joinable()) maker.join();
+    else make();
+    if (outOfMemory) throw std::bad_alloc();
+    std::swap(current, next);
+    more = nextMore;
   }
   walk.tracker().finish(walk.lines());
   if (blocks.failed()) return readFailureOf(in, path);
@@ -77,9 +145,7 @@ Status readGrid(FILE* in, const char* path, int wanted, int threads, std::size_t
   const int index = pickDeck(walk.tracker().decks(), wanted, path, status);
   if (index < 0) return status;
   deckNumber = index + 1;
-  std::fputs(kept.log.c_str(), stdout);
-  if (kept.status == ok) grid = std::move(kept.parser->grid());
-  return kept.status;
+  return taker.give(grid);
 }
 
 }  // namespace
