@@ -78,7 +78,7 @@ std::vector<DeckSpan> findDecks(FILE* in, int threads) {
   std::rewind(in);
   LineBlocks blocks(in, blockSizeFor(threads));
   DeckWalk walk(-1);
-  while (blocks.next()) walk.take(scanPieces(blocks.begin(), blocks.end(), threads, threads), nullptr);
+  while (blocks.next()) walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * threads, threads), nullptr);
   walk.tracker().finish(walk.lines());
   return walk.tracker().decks();
 }

@@ -452,9 +452,11 @@ bool DeckTracker::finish(int lastLine) {
   return true;
 }
 
-DeckParser::DeckParser(int deckNumber, const char* path, std::size_t nodeCount, std::string* log)
+DeckParser::DeckParser(int deckNumber, const char* path, std::size_t nodeCount, std::string* log,
+                       int threads)
     : deck_(deckNumber), path_(path), log_(log), builder_(deckNumber, path, log) {
   builder_.reserve(nodeCount);
+  builder_.setThreads(threads);
 }
 
 bool DeckParser::takeKeyword(const char* text) {

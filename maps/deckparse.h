@@ -107,7 +107,8 @@ class DeckTracker {
 // are passed over. What it says goes to `log` (see say).
 class DeckParser {
  public:
-  DeckParser(int deckNumber, const char* path, std::size_t nodes, std::string* log);
+  // The grid is placed on `threads` threads (the same grid for any count).
+  DeckParser(int deckNumber, const char* path, std::size_t nodes, std::string* log, int threads = 1);
   // Takes a keyword line of the deck (its text); false once the parse has
   // failed (its reason said), after which lines are no longer looked at.
   bool takeKeyword(const char* text);

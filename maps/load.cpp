@@ -30,7 +30,8 @@ bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads
   batch.items.clear();
   batch.expectedNodes.clear();
   if (!blocks.next()) return false;
-  walk.take(scanPieces(blocks.begin(), blocks.end(), threads, threads), &batch.items);
+  // Four pieces a thread: a thread held up elsewhere holds up little of the block.
+  walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * threads, threads), &batch.items);
   parseSegments(batch.items, path, threads);
   // The node list's room: a segment's nodes for each of its bytes, over the
   // rest of the file.
@@ -52,7 +53,7 @@ bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads
 // complete) takes the items in turn, its lines kept until the choice is made.
 class Taker {
  public:
-  Taker(const char* path, int wanted) : path_(path), wanted_(wanted) {}
+  Taker(const char* path, int wanted, int threads) : path_(path), wanted_(wanted), threads_(threads) {}
   void take(Batch& batch) {
     for (std::size_t i = 0; i < batch.items.size(); ++i) {
       DeckWalk::Item& item = batch.items[i];
@@ -66,7 +67,7 @@ class Taker {
         current_.parser.reset();
         current_.log.clear();
         if (wanted_ == 0 || item.deck == wanted_)
-          current_.parser = std::make_unique<DeckParser>(item.deck, path_, 0, &current_.log);
+          current_.parser = std::make_unique<DeckParser>(item.deck, path_, 0, &current_.log, threads_);
       }
       if (step.inDeck && current_.parser) current_.parser->takeKeyword(item.text.c_str());
       if (step.endedComplete && current_.parser) {
@@ -91,6 +92,7 @@ class Taker {
   };
   const char* path_;
   int wanted_;
+  int threads_;
   Attempt current_, kept_;
 };
 
@@ -104,7 +106,7 @@ Status readGrid(FILE* in, const char* path, int wanted, int threads, std::size_t
   std::rewind(in);
   LineBlocks blocks(in, blockSize != 0 ? blockSize : blockSizeFor(threads));
   DeckWalk walk(wanted);
-  Taker taker(path, wanted);
+  Taker taker(path, wanted, threads);
   // The parser's thread takes a batch while the others make the next.
   const int makers = std::max(1, threads - 1);
   Batch current, next;

@@ -238,6 +238,42 @@ std::string mapDeck(int nx, int ny, bool disc) {
   return fixtures::deckText(g.nodes, g.shells);
 }
 
+// Grids of more nodes than one piece of the placing passes: a node off its
+// place, and two nodes at one place, named as one thread names them.
+TEST(ParallelRead, PlacingOnAnyThreadsNamesTheSameNode) {
+  const int n = 400;  // 160,000 nodes, numbered from 1 row by row
+  struct Move {
+    int node;
+    double dx, dy;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Move> moves;
+    std::string line;
+  } cases[] = {
+      // The first in the file's order is named, the other lies in another piece.
+      {"two nodes off their columns", {{150101, 0.01, 0.0}, {20101, 0.0, -0.01}},
+       "Deck 1 of d.k holds no regular grid: node 20101 is off the equally spaced columns and rows\n"},
+      {"a node onto its neighbour's place", {{120002, -1.0, 0.0}},
+       "Deck 1 of d.k holds no regular grid: nodes 120001 and 120002 stand at the same place\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::GridDeck g = fixtures::gridDeck(n, n, 0, 0, 1, 1, 1, std::vector<double>(n * n, 1.0));
+    for (const Move& m : c.moves) {
+      g.nodes[static_cast<std::size_t>(m.node - 1)].x += m.dx;
+      g.nodes[static_cast<std::size_t>(m.node - 1)].y += m.dy;
+    }
+    const std::string text = fixtures::deckText(g.nodes, g.shells);
+    const Read one = readWith(text, 0, 1, 0);
+    EXPECT_EQ(one.status, irregularGrid);
+    EXPECT_NE(one.out.find(c.line), std::string::npos) << one.out;
+    const Read eight = readWith(text, 0, 8, 0);
+    EXPECT_EQ(eight.status, irregularGrid);
+    EXPECT_EQ(eight.out, one.out);
+  }
+}
+
 // Whole runs on 1, 2 and 8 threads: the same console lines and files, to
 // the byte, and the status; a faulty deck names the same line.
 TEST(ParallelRead, PressmapGivesTheSameBytesOnAnyThreads) {
