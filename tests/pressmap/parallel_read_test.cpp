@@ -322,6 +322,38 @@ TEST(ParallelRead, PressmapGivesTheSameBytesOnAnyThreads) {
   }
 }
 
+// A line longer than the memory a run may have (a comment of 768 MiB of
+// NUL bytes, a sparse file): one line naming what could not be had and
+// -6, never an abort, whether the decks are read or listed.
+TEST(ParallelRead, ALineBeyondTheMemoryEndsWithItsLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#else
+  testsupport::TempDir dir;
+  {
+    const std::string plate = plateText();
+    std::FILE* f = std::fopen(dir.file("d.k").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("*KEYWORD\n$", f);
+    ASSERT_EQ(std::fseek(f, 768L << 20, SEEK_CUR), 0);
+    std::fputs("\n", f);
+    std::fputs(plate.c_str() + plate.find('\n') + 1, f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  testsupport::RunOptions limited;
+  limited.addressSpaceBytes = 512L << 20;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"d.k", "-threads", "1"}, std::vector<std::string>{"d.k", "-threads", "8"},
+        std::vector<std::string>{"d.k", "-list"}}) {
+    const testsupport::RunResult r = testsupport::run(PRESSMAP_EXE, args, dir.path(), "", 120, limited);
+    EXPECT_FALSE(r.signaled);
+    EXPECT_EQ(r.status, -6) << r.out;
+    EXPECT_NE(r.out.find("Not enough memory for reading the decks of d.k\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+#endif
+}
+
 TEST(ParallelRead, PressmapRefusesAThreadCountThatIsNoWholeNumberAboveZero) {
   for (const char* bad : {"0", "-2", "1.5", "2x", ""}) {
     testsupport::TempDir dir;
