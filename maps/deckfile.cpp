@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "deckparse.h"
 #include "frame.h"
@@ -75,12 +76,18 @@ std::size_t blockSizeFor(int threads) {
 }
 
 std::vector<DeckSpan> findDecks(FILE* in, int threads) {
-  std::rewind(in);
-  LineBlocks blocks(in, blockSizeFor(threads));
-  DeckWalk walk(-1);
-  while (blocks.next()) walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * threads, threads), nullptr);
-  walk.tracker().finish(walk.lines());
-  return walk.tracker().decks();
+  try {
+    std::rewind(in);
+    LineBlocks blocks(in, blockSizeFor(threads));
+    DeckWalk walk(-1);
+    while (blocks.next()) walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * threads, threads), nullptr);
+    walk.tracker().finish(walk.lines());
+    return walk.tracker().decks();
+  } catch (const std::bad_alloc&) {
+    // Short of memory on several threads: again on one, which holds less.
+    if (threads <= 1) throw;
+  }
+  return findDecks(in, 1);
 }
 
 Status readFailureOf(FILE* in, const char* path) {

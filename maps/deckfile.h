@@ -71,7 +71,8 @@ std::size_t blockSizeFor(int threads);
 // the same result for any count). A "*KEYWORD" line met while a deck is
 // open ends that deck as incomplete; so does the end of the file. Comment
 // lines ("$") never open or close a deck; lines outside decks are passed
-// over. Throws std::bad_alloc when out of memory.
+// over. Short of memory on several threads, it reads the file again on
+// one; throws std::bad_alloc when out of memory there too.
 std::vector<DeckSpan> findDecks(FILE* in, int threads = 1);
 
 // After a reader reported the end of `in`: readFailure after printing

@@ -25,8 +25,10 @@ struct Batch {
 };
 
 // Reads, scans, walks and parses the next block into `batch`; false at the
-// end of the file or at a read error (blocks.failed()).
-bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads, Batch& batch) {
+// end of the file or at a read error (blocks.failed()). Without `estimate`
+// the node list is given no room beyond the nodes read.
+bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads, bool estimate,
+               Batch& batch) {
   batch.items.clear();
   batch.expectedNodes.clear();
   if (!blocks.next()) return false;
@@ -39,7 +41,7 @@ bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads
   for (const DeckWalk::Item& item : batch.items) {
     const DeckSegment& s = item.segment;
     std::size_t expected = s.nodes.size();
-    if (!item.keyword && behind > 0 && !s.nodes.empty()) {
+    if (estimate && !item.keyword && behind > 0 && !s.nodes.empty()) {
       const double rest = static_cast<double>(blocks.end() - s.begin) + static_cast<double>(behind);
       expected = static_cast<std::size_t>(std::min(
           1e9, static_cast<double>(s.nodes.size()) * rest / static_cast<double>(s.end - s.begin)));
@@ -101,8 +103,8 @@ class Taker {
 // segments are parsed side by side, and the deck's parser takes them in
 // turn. On more than one thread the next block is read and parsed while the
 // parser takes the one before. Throws std::bad_alloc when out of memory.
-Status readGrid(FILE* in, const char* path, int wanted, int threads, std::size_t blockSize,
-                Grid& grid, int& deckNumber) {
+Status readGrid(FILE* in, const char* path, int wanted, int threads, bool estimate,
+                std::size_t blockSize, Grid& grid, int& deckNumber) {
   std::rewind(in);
   LineBlocks blocks(in, blockSize != 0 ? blockSize : blockSizeFor(threads));
   DeckWalk walk(wanted);
@@ -110,12 +112,12 @@ Status readGrid(FILE* in, const char* path, int wanted, int threads, std::size_t
   // The parser's thread takes a batch while the others make the next.
   const int makers = std::max(1, threads - 1);
   Batch current, next;
-  bool more = nextBatch(blocks, walk, path, makers, current);
+  bool more = nextBatch(blocks, walk, path, makers, estimate, current);
   while (more) {
     bool nextMore = false, outOfMemory = false;
     const auto make = [&] {
       try {
-        nextMore = nextBatch(blocks, walk, path, makers, next);
+        nextMore = nextBatch(blocks, walk, path, makers, estimate, next);
       } catch (const std::bad_alloc&) {
         outOfMemory = true;
       }
@@ -155,12 +157,20 @@ Status readGrid(FILE* in, const char* path, int wanted, int threads, std::size_t
 Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber, int threads,
                 std::size_t blockSize) {
   std::printf("\nReading deck of %s ...\n", path);
+  // Short of memory (several threads hold blocks and records in flight,
+  // and the node list's room is an estimate from the file's size), the
+  // file is read again on one thread with no room beyond the nodes read:
+  // nothing was printed yet, and that gives the same bytes.
   try {
-    return readGrid(in, path, wanted, threads, blockSize, grid, deckNumber);
+    return readGrid(in, path, wanted, threads, true, blockSize, grid, deckNumber);
   } catch (const std::bad_alloc&) {
-    std::printf("Not enough memory for reading the decks of %s\n", path);
-    return unreadableLine;
   }
+  try {
+    return readGrid(in, path, wanted, 1, false, blockSize, grid, deckNumber);
+  } catch (const std::bad_alloc&) {
+  }
+  std::printf("Not enough memory for reading the decks of %s\n", path);
+  return unreadableLine;
 }
 
 Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& unit,

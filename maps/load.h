@@ -18,8 +18,9 @@ namespace maps {
 // and the 1-based `deckNumber` filled, or the status of the stage that
 // failed after it printed why; out of memory, "Not enough memory for
 // reading the decks of %s" and unreadableLine. The file is read in blocks
-// of `blockSize` bytes (0: blockSizeFor(threads)) on `threads` threads;
-// neither changes a byte of what it gives or prints.
+// of `blockSize` bytes (0: blockSizeFor(threads)) on `threads` threads, or
+// again on one with the least memory when that was too little; neither
+// changes a byte of what it gives or prints.
 Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber,
                 int threads = 1, std::size_t blockSize = 0);
 

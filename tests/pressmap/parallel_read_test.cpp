@@ -354,6 +354,41 @@ TEST(ParallelRead, ALineBeyondTheMemoryEndsWithItsLine) {
 #endif
 }
 
+// Address-space limits rising by 4 MiB from below what the reader needs
+// for a 500 x 500 film deck to more than the run needs: on one thread and
+// on eight, every run ends with the picture or with the reader's line and
+// -6, never an abort; eight threads short of memory read again on one.
+TEST(ParallelRead, MemoryLimitsEndWithThePictureOrTheReadersLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#else
+  testsupport::TempDir dir;
+  dir.write("d.k", mapDeck(500, 500, false));
+  for (const char* threads : {"1", "8"}) {
+    int refused = 0;
+    int lastStatus = 0;
+    for (long mib = 16; mib <= 72; mib += 4) {
+      SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(mib) + " MiB");
+      testsupport::RunOptions limited;
+      limited.addressSpaceBytes = mib << 20;
+      const testsupport::RunResult r =
+          testsupport::run(PRESSMAP_EXE, {"d.k", "-threads", threads}, dir.path(), "", 120, limited);
+      EXPECT_FALSE(r.signaled);
+      EXPECT_EQ(r.err, "");
+      if (r.status == -6) {
+        ++refused;
+        EXPECT_NE(r.out.find("Not enough memory for reading the decks of d.k\n"), std::string::npos) << r.out;
+      } else {
+        EXPECT_EQ(r.status, 0) << r.out;
+      }
+      lastStatus = r.status;
+    }
+    EXPECT_GT(refused, 0) << threads;
+    EXPECT_EQ(lastStatus, 0) << threads;
+  }
+#endif
+}
+
 TEST(ParallelRead, PressmapRefusesAThreadCountThatIsNoWholeNumberAboveZero) {
   for (const char* bad : {"0", "-2", "1.5", "2x", ""}) {
     testsupport::TempDir dir;
