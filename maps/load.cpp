@@ -109,8 +109,9 @@ Status readGrid(FILE* in, const char* path, int wanted, int threads, bool estima
   LineBlocks blocks(in, blockSize != 0 ? blockSize : blockSizeFor(threads));
   DeckWalk walk(wanted);
   Taker taker(path, wanted, threads);
-  // The parser's thread takes a batch while the others make the next.
-  const int makers = std::max(1, threads - 1);
+  // The parser's thread takes a batch while `threads` others make the next
+  // (the parser's waits for them most of the time).
+  const int makers = threads;
   Batch current, next;
   bool more = nextBatch(blocks, walk, path, makers, estimate, current);
   while (more) {
