@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <new>
 
 #include "deckparse.h"
@@ -11,10 +12,15 @@
 
 namespace maps {
 
-LineBlocks::LineBlocks(FILE* in, std::size_t blockSize) : in_(in), block_(std::max<std::size_t>(blockSize, 1)) {
+LineBlocks::LineBlocks(FILE* in, std::size_t blockSize, bool readAhead)
+    : in_(in), block_(std::max<std::size_t>(blockSize, 1)), readAhead_(readAhead) {
   struct stat st;
   const int fd = fileno(in);
   if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fileSize_ = static_cast<long long>(st.st_size);
+}
+
+LineBlocks::~LineBlocks() {
+  if (ahead_.joinable()) ahead_.join();
 }
 
 void LineBlocks::reserve(std::size_t bytes) {
@@ -26,27 +32,66 @@ void LineBlocks::reserve(std::size_t bytes) {
   capacity_ = grown;
 }
 
+bool LineBlocks::take(std::size_t got, bool error) {
+  held_ += got;
+  if (got < block_) {
+    if (error) {
+      failed_ = true;
+      return false;
+    }
+    atEnd_ = true;
+  }
+  return true;
+}
+
+void LineBlocks::readAhead() {
+  if (!readAhead_ || atEnd_) return;
+  const std::size_t rest = held_ - size_;
+  if (spareCapacity_ < rest + block_ + 1) {
+    spare_.reset();
+    spareCapacity_ = 0;
+    spare_.reset(new char[rest + block_ + 1]);
+    spareCapacity_ = rest + block_ + 1;
+  }
+  try {
+    ahead_ = std::thread([this, rest] {
+      aheadGot_ = std::fread(spare_.get() + rest, 1, block_, in_);
+      aheadError_ = std::ferror(in_) != 0;
+    });
+  } catch (const std::system_error&) {
+    // no thread to read ahead: next() reads
+  }
+}
+
 bool LineBlocks::next() {
   if (failed_) return false;
   if (size_ < held_) data_[size_] = saved_;
-  // The start of the line behind the block handed out moves to the front.
-  held_ -= size_;
-  if (held_ > 0) std::memmove(data_.get(), data_.get() + size_, held_);
+  const std::size_t rest = held_ - size_;
+  bool read = false;  // this block's read is made
+  if (ahead_.joinable()) {
+    // The read made ahead lies behind room for the start of the line
+    // behind the block handed out.
+    ahead_.join();
+    if (rest > 0) std::memcpy(spare_.get(), data_.get() + size_, rest);
+    std::swap(data_, spare_);
+    std::swap(capacity_, spareCapacity_);
+    held_ = rest;
+    size_ = 0;
+    if (!take(aheadGot_, aheadError_)) return false;
+    read = true;
+  } else {
+    if (rest > 0) std::memmove(data_.get(), data_.get() + size_, rest);
+    held_ = rest;
+  }
   size_ = 0;
   std::size_t searched = 0;  // bytes already known to hold no line end
   for (;;) {
-    if (!atEnd_) {
+    if (!read && !atEnd_) {
       reserve(held_ + block_ + 1);
       const std::size_t got = std::fread(data_.get() + held_, 1, block_, in_);
-      held_ += got;
-      if (got < block_) {
-        if (std::ferror(in_) != 0) {
-          failed_ = true;
-          return false;
-        }
-        atEnd_ = true;
-      }
+      if (!take(got, std::ferror(in_) != 0)) return false;
     }
+    read = false;
     const void* last = memrchr(data_.get() + searched, '\n', held_ - searched);
     if (last != nullptr) {
       size_ = static_cast<std::size_t>(static_cast<const char*>(last) - data_.get()) + 1;
@@ -63,6 +108,7 @@ bool LineBlocks::next() {
     saved_ = data_[size_];
     data_[size_] = '\0';
     consumed_ += static_cast<long long>(size_);
+    readAhead();
     return true;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "status.h"
@@ -33,8 +34,13 @@ struct DeckSpan {
 // a line end or a NUL never reads past it.
 class LineBlocks {
  public:
-  // `blockSize` bytes are asked for a read (at least 1).
-  LineBlocks(FILE* in, std::size_t blockSize);
+  // `blockSize` bytes are asked for a read (at least 1). With `readAhead`,
+  // the next block's read is made on a thread of its own while the caller
+  // works on the block handed out (the same blocks, the same reads).
+  LineBlocks(FILE* in, std::size_t blockSize, bool readAhead = false);
+  LineBlocks(const LineBlocks&) = delete;
+  LineBlocks& operator=(const LineBlocks&) = delete;
+  ~LineBlocks();
   // The next block: whole lines, the last of the file without its line end
   // when it has none. False at the end of the file or at a read error
   // (failed()), after which it stays false. Throws std::bad_alloc when no
@@ -49,9 +55,20 @@ class LineBlocks {
 
  private:
   void reserve(std::size_t bytes);
+  // `got` bytes read behind those held (an `error` on the stream): false
+  // after a read error; a short read meets the end of the file.
+  bool take(std::size_t got, bool error);
+  // Starts the read of the next block behind room for the rest of this one.
+  void readAhead();
 
   FILE* in_;
   std::size_t block_;
+  bool readAhead_;
+  std::thread ahead_;
+  std::unique_ptr<char[]> spare_;  // where the read ahead goes
+  std::size_t spareCapacity_ = 0;
+  std::size_t aheadGot_ = 0;
+  bool aheadError_ = false;
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;  // the block handed out

@@ -106,7 +106,7 @@ class Taker {
 Status readGrid(FILE* in, const char* path, int wanted, int threads, bool estimate,
                 std::size_t blockSize, Grid& grid, int& deckNumber) {
   std::rewind(in);
-  LineBlocks blocks(in, blockSize != 0 ? blockSize : blockSizeFor(threads));
+  LineBlocks blocks(in, blockSize != 0 ? blockSize : blockSizeFor(threads), threads > 1);
   DeckWalk walk(wanted);
   Taker taker(path, wanted, threads);
   // The parser's thread takes a batch while `threads` others make the next
