@@ -44,4 +44,9 @@ bool readWholeInt(const char* text, int& out);
 // below the normal ones) is refused.
 bool readWholeReal(const char* text, double& out);
 
+// True when the first `count` fields of `text`, read as "%d" reads them
+// (blanks, an optional sign, decimal digits), are all there and within the
+// range of int, which "%d" would wrap around.
+bool leadingIntsFit(const char* text, int count);
+
 }  // namespace numparse

@@ -11,11 +11,11 @@ namespace numparse {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-}  // namespace
-
-bool readWholeInt(const char* text, int& out) {
-  const char* q = text;
+// An optional sign and decimal digits from `q` on, within the range of int:
+// true with the value, `q` behind the digits.
+bool intAt(const char*& q, int& out) {
   const bool negative = *q == '-';
   if (*q == '-' || *q == '+') ++q;
   if (!isDigit(*q)) return false;
@@ -25,10 +25,29 @@ bool readWholeInt(const char* text, int& out) {
     // Past the range of int already: the rest can only be refused.
     if (v > std::int64_t{INT_MAX} + 1) return false;
   }
-  if (*q != '\0') return false;
   if (negative) v = -v;
   if (v < INT_MIN || v > INT_MAX) return false;
   out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+bool leadingIntsFit(const char* text, int count) {
+  const char* q = text;
+  for (int i = 0; i < count; ++i) {
+    while (isSpace(*q)) ++q;
+    int v = 0;
+    if (!intAt(q, v)) return false;
+  }
+  return true;
+}
+
+bool readWholeInt(const char* text, int& out) {
+  const char* q = text;
+  int v = 0;
+  if (!intAt(q, v) || *q != '\0') return false;
+  out = v;
   return true;
 }
 

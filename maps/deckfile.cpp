@@ -1,22 +1,139 @@
 #include "deckfile.h"
 
-#include "deck.h"
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <new>
+
 #include "deckparse.h"
 #include "frame.h"
 
 namespace maps {
 
-std::vector<DeckSpan> findDecks(FILE* in) {
-  std::rewind(in);
-  deck::LineReader reader(in);
-  DeckTracker tracker;
-  int line = 0;
-  while (reader.next()) {
-    ++line;
-    tracker.take(line, reader.text(), kindOf(reader.text()));
+LineBlocks::LineBlocks(FILE* in, std::size_t blockSize, bool readAhead)
+    : in_(in), block_(std::max<std::size_t>(blockSize, 1)), readAhead_(readAhead) {
+  struct stat st;
+  const int fd = fileno(in);
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fileSize_ = static_cast<long long>(st.st_size);
+}
+
+LineBlocks::~LineBlocks() {
+  if (ahead_.joinable()) ahead_.join();
+}
+
+void LineBlocks::reserve(std::size_t bytes) {
+  if (bytes <= capacity_) return;
+  const std::size_t grown = std::max(bytes, capacity_ + capacity_ / 2);
+  std::unique_ptr<char[]> more(new char[grown]);
+  if (held_ > 0) std::memcpy(more.get(), data_.get(), held_);
+  data_ = std::move(more);
+  capacity_ = grown;
+}
+
+bool LineBlocks::take(std::size_t got, bool error) {
+  held_ += got;
+  if (got < block_) {
+    if (error) {
+      failed_ = true;
+      return false;
+    }
+    atEnd_ = true;
   }
-  tracker.finish(line);
-  return tracker.decks();
+  return true;
+}
+
+void LineBlocks::readAhead() {
+  if (!readAhead_ || atEnd_) return;
+  const std::size_t rest = held_ - size_;
+  if (spareCapacity_ < rest + block_ + 1) {
+    spare_.reset();
+    spareCapacity_ = 0;
+    spare_.reset(new char[rest + block_ + 1]);
+    spareCapacity_ = rest + block_ + 1;
+  }
+  try {
+    ahead_ = std::thread([this, rest] {
+      aheadGot_ = std::fread(spare_.get() + rest, 1, block_, in_);
+      aheadError_ = std::ferror(in_) != 0;
+    });
+  } catch (const std::system_error&) {
+    // no thread to read ahead: next() reads
+  }
+}
+
+bool LineBlocks::next() {
+  if (failed_) return false;
+  if (size_ < held_) data_[size_] = saved_;
+  const std::size_t rest = held_ - size_;
+  bool read = false;  // this block's read is made
+  if (ahead_.joinable()) {
+    // The read made ahead lies behind room for the start of the line
+    // behind the block handed out.
+    ahead_.join();
+    if (rest > 0) std::memcpy(spare_.get(), data_.get() + size_, rest);
+    std::swap(data_, spare_);
+    std::swap(capacity_, spareCapacity_);
+    held_ = rest;
+    size_ = 0;
+    if (!take(aheadGot_, aheadError_)) return false;
+    read = true;
+  } else {
+    if (rest > 0) std::memmove(data_.get(), data_.get() + size_, rest);
+    held_ = rest;
+  }
+  size_ = 0;
+  std::size_t searched = 0;  // bytes already known to hold no line end
+  for (;;) {
+    if (!read && !atEnd_) {
+      reserve(held_ + block_ + 1);
+      const std::size_t got = std::fread(data_.get() + held_, 1, block_, in_);
+      if (!take(got, std::ferror(in_) != 0)) return false;
+    }
+    read = false;
+    const void* last = memrchr(data_.get() + searched, '\n', held_ - searched);
+    if (last != nullptr) {
+      size_ = static_cast<std::size_t>(static_cast<const char*>(last) - data_.get()) + 1;
+    } else if (atEnd_) {
+      size_ = held_;  // the last line, without its line end (or nothing)
+    } else {
+      searched = held_;  // a line longer than a block: read on
+      continue;
+    }
+    if (size_ == 0) return false;
+    // A NUL behind the block stops the readers there; the byte it covers
+    // is kept aside (it starts the next line, or is the room kept for it).
+    reserve(held_ + 1);
+    saved_ = data_[size_];
+    data_[size_] = '\0';
+    consumed_ += static_cast<long long>(size_);
+    readAhead();
+    return true;
+  }
+}
+
+long long LineBlocks::bytesBehind() const {
+  return fileSize_ < 0 ? -1 : std::max(0LL, fileSize_ - consumed_);
+}
+
+std::size_t blockSizeFor(int threads) {
+  return static_cast<std::size_t>(std::clamp(threads, 1, 16)) * (4u << 20);
+}
+
+std::vector<DeckSpan> findDecks(FILE* in, int threads) {
+  try {
+    std::rewind(in);
+    LineBlocks blocks(in, blockSizeFor(threads));
+    DeckWalk walk(-1);
+    while (blocks.next()) walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * threads, threads), nullptr);
+    walk.tracker().finish(walk.lines());
+    return walk.tracker().decks();
+  } catch (const std::bad_alloc&) {
+    // Short of memory on several threads: again on one, which holds less.
+    if (threads <= 1) throw;
+  }
+  return findDecks(in, 1);
 }
 
 Status readFailureOf(FILE* in, const char* path) {

@@ -2,15 +2,18 @@
 // each from a "*KEYWORD" line to an "*END" line.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "status.h"
 
 namespace maps {
 
-// Where one deck stands in its file (line numbers count from 1, as the line
-// reader delivers its pieces).
+// Where one deck stands in its file (line numbers count the file's lines
+// from 1, whatever their length).
 struct DeckSpan {
   int firstLine = 0;      // the "*KEYWORD" line
   int lastLine = 0;       // the "*END" line, or the deck's last line when incomplete
@@ -24,11 +27,70 @@ struct DeckSpan {
   int shells = 0;
 };
 
-// Finds the decks of `in`, read from its start. A "*KEYWORD" line met while
-// a deck is open ends that deck as incomplete; so does the end of the file.
-// Comment lines ("$") never open or close a deck; lines outside decks are
-// passed over.
-std::vector<DeckSpan> findDecks(FILE* in);
+// Reads a file from its start in large blocks of whole lines, with fread
+// (a read error stays on the stream, as a line reader would leave it). A
+// line of any length stays whole: a block grows until it holds the line's
+// end. Each block is followed by a NUL byte, so that a reader that stops at
+// a line end or a NUL never reads past it.
+class LineBlocks {
+ public:
+  // `blockSize` bytes are asked for a read (at least 1). With `readAhead`,
+  // the next block's read is made on a thread of its own while the caller
+  // works on the block handed out (the same blocks, the same reads).
+  LineBlocks(FILE* in, std::size_t blockSize, bool readAhead = false);
+  LineBlocks(const LineBlocks&) = delete;
+  LineBlocks& operator=(const LineBlocks&) = delete;
+  ~LineBlocks();
+  // The next block: whole lines, the last of the file without its line end
+  // when it has none. False at the end of the file or at a read error
+  // (failed()), after which it stays false. Throws std::bad_alloc when no
+  // room for a block can be had.
+  bool next();
+  bool failed() const { return failed_; }
+  const char* begin() const { return data_.get(); }
+  const char* end() const { return data_.get() + size_; }
+  // The bytes of the file behind the current block, when the file is a
+  // regular one whose size is known, else -1 (an estimate: the file may grow).
+  long long bytesBehind() const;
+
+ private:
+  void reserve(std::size_t bytes);
+  // `got` bytes read behind those held (an `error` on the stream): false
+  // after a read error; a short read meets the end of the file.
+  bool take(std::size_t got, bool error);
+  // Starts the read of the next block behind room for the rest of this one.
+  void readAhead();
+
+  FILE* in_;
+  std::size_t block_;
+  bool readAhead_;
+  std::thread ahead_;
+  std::unique_ptr<char[]> spare_;  // where the read ahead goes
+  std::size_t spareCapacity_ = 0;
+  std::size_t aheadGot_ = 0;
+  bool aheadError_ = false;
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;  // the block handed out
+  std::size_t held_ = 0;  // bytes read, the block and the start of the line behind it
+  long long fileSize_ = -1;
+  char saved_ = '\0';     // the byte under the NUL behind the block
+  long long consumed_ = 0;  // bytes of the file up to the end of the current block
+  bool atEnd_ = false;
+  bool failed_ = false;
+};
+
+// The bytes a reader asks for at a time on `threads` threads: a piece of a
+// few MiB for each, so that the pieces are parsed side by side.
+std::size_t blockSizeFor(int threads);
+
+// Finds the decks of `in`, read from its start (on `threads` threads, with
+// the same result for any count). A "*KEYWORD" line met while a deck is
+// open ends that deck as incomplete; so does the end of the file. Comment
+// lines ("$") never open or close a deck; lines outside decks are passed
+// over. Short of memory on several threads, it reads the file again on
+// one; throws std::bad_alloc when out of memory there too.
+std::vector<DeckSpan> findDecks(FILE* in, int threads = 1);
 
 // After a reader reported the end of `in`: readFailure after printing
 // "Failure reading file %s\n" when the stream's error flag is set (the read

@@ -1,11 +1,18 @@
 #include "deckparse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "fixedrecord.h"
 #include "message.h"
 #include "numparse.h"
+#include "parallel.h"
 
 namespace maps {
 namespace {
@@ -42,11 +49,270 @@ bool readNodeLine(const char* text, int& number, double xyz[3]) {
          scan.readReal(xyz[2]) && allFinite(xyz, 3);
 }
 
+// The characters a line's scan looks for: the line's text ends at a NUL
+// byte (as a C string does), a "$" makes it a comment, a "*" a keyword line,
+// anything but a blank makes a data line one that is not blank.
+enum : std::uint8_t { blankChar = 0, otherChar = 1, starChar = 2, dollarChar = 4, nulChar = 8 };
+
+struct CharTable {
+  std::uint8_t kind[256];
+  constexpr CharTable() : kind{} {
+    for (int c = 0; c < 256; ++c) kind[c] = otherChar;
+    kind[static_cast<unsigned char>(' ')] = kind[static_cast<unsigned char>('\t')] = blankChar;
+    kind[static_cast<unsigned char>('\r')] = kind[static_cast<unsigned char>('\n')] = blankChar;
+    kind[static_cast<unsigned char>('*')] = starChar | otherChar;
+    kind[static_cast<unsigned char>('$')] = dollarChar;
+    kind[0] = nulChar;
+  }
+};
+constexpr CharTable kChars;
+
+struct Shape {
+  LineKind kind = LineKind::data;
+  bool blank = true;
+  const char* textEnd = nullptr;  // the NUL byte or the line end that ends the text
+};
+
+// The line [begin, end) (its line end, if any, the last byte).
+Shape shapeOf(const char* begin, const char* end) {
+  Shape shape;
+  std::uint8_t seen = 0;
+  const char* p = begin;
+  for (; p < end; ++p) {
+    const std::uint8_t k = kChars.kind[static_cast<unsigned char>(*p)];
+    if (k >= dollarChar) {
+      if (k == dollarChar) shape.kind = LineKind::comment;
+      break;
+    }
+    seen |= k;
+  }
+  if (shape.kind != LineKind::comment && (seen & starChar) != 0) shape.kind = LineKind::keyword;
+  shape.blank = (seen & otherChar) == 0 && shape.kind != LineKind::comment;
+  if (shape.kind == LineKind::comment) p = static_cast<const char*>(std::memchr(begin, '\0', static_cast<std::size_t>(end - begin)));
+  shape.textEnd = p != nullptr && p < end && *p == '\0' ? p : (end > begin && end[-1] == '\n' ? end - 1 : end);
+  return shape;
+}
+
+// The line's text as the general readers take it: up to a NUL byte, or up
+// to and with its line end.
+std::string textOf(const char* begin, const Shape& shape) {
+  std::string text(begin, shape.textEnd);
+  if (*shape.textEnd == '\n') text += '\n';
+  return text;
+}
+
+// The line behind a record of `width` characters that the fixed-column
+// readers took (they take it only when its line end or the block's end
+// follows).
+const char* behindRecord(const char* p, int width, const char* end) {
+  p += width;
+  if (*p == '\r') ++p;
+  if (*p == '\n') return p + 1;
+  if (p >= end) return end;
+  // A NUL byte ended the record's text: the line goes on to its line end.
+  const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  return newline != nullptr ? newline + 1 : end;
+}
+
+// Runs work(i) for i in [0, count) on `threads` threads; a piece of work
+// that runs out of memory makes the whole call throw std::bad_alloc, on the
+// caller's thread (a thread must not end by an exception).
+template <class Work>
+void sideBySide(int count, int threads, const Work& work) {
+  std::vector<char> outOfMemory(static_cast<std::size_t>(std::max(count, 0)), 0);
+  frame::parallelFor(count, threads, [&](int i) {
+    try {
+      work(i);
+    } catch (const std::bad_alloc&) {
+      outOfMemory[static_cast<std::size_t>(i)] = 1;
+    }
+  });
+  if (std::find(outOfMemory.begin(), outOfMemory.end(), 1) != outOfMemory.end()) throw std::bad_alloc();
+}
+
+// The first byte in [p, end) that is a "$", a "*" or a NUL, or end: the
+// lines before it are data lines (most lines are), and only the line that
+// holds it needs a closer look.
+const char* nextSpecial(const char* p, const char* end) {
+#ifdef __SSE2__
+  const __m128i dollar = _mm_set1_epi8('$'), star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dollar), _mm_cmpeq_epi8(v, star)),
+                                     _mm_cmpeq_epi8(v, nul));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '$' || *p == '*' || *p == '\0') return p;
+  }
+  return end;
+}
+
+bool blankChars(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    if (kChars.kind[static_cast<unsigned char>(*p)] != blankChar) return false;
+  }
+  return true;
+}
+
+void scanPiece(PieceScan& piece) {
+  int data = 0;
+  const char* special = nextSpecial(piece.begin, piece.end);
+  for (const char* p = piece.begin; p < piece.end; ++piece.lines) {
+    const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(piece.end - p)));
+    const char* next = newline != nullptr ? newline + 1 : piece.end;
+    if (special >= next) {
+      // A data line; blank when it holds nothing but blanks.
+      if (!blankChars(p, next)) ++data;
+      p = next;
+      continue;
+    }
+    const Shape shape = shapeOf(p, next);
+    if (shape.kind == LineKind::keyword) {
+      piece.keywords.push_back({piece.lines, p, next, textOf(p, shape), data});
+      data = 0;
+    } else if (shape.kind == LineKind::data && !shape.blank) {
+      ++data;
+    }
+    p = next;
+    special = nextSpecial(next, piece.end);
+  }
+  piece.dataAfter = data;
+}
+
 }  // namespace
 
 LineKind kindOf(const char* text) {
   if (std::strchr(text, '$') != nullptr) return LineKind::comment;
   return std::strchr(text, '*') != nullptr ? LineKind::keyword : LineKind::data;
+}
+
+BlockStep keywordStep(bool haveShells, const char* text) {
+  BlockStep step;
+  if (has(text, "*ELEMENT_SHELL_THICKNESS")) {
+    step.block = haveShells ? other : shells;
+    step.firstShells = !haveShells;
+    step.ignoredShells = haveShells;
+  } else if (has(text, "*NODE")) {
+    step.block = haveShells ? other : nodes;
+    step.newNodes = !haveShells;
+  } else {
+    step.block = other;
+  }
+  return step;
+}
+
+std::vector<PieceScan> scanPieces(const char* begin, const char* end, int count, int threads) {
+  std::vector<PieceScan> pieces;
+  const std::size_t size = static_cast<std::size_t>(end - begin);
+  const std::size_t n = static_cast<std::size_t>(std::max(count, 1));
+  pieces.reserve(n);
+  const char* from = begin;
+  for (std::size_t i = 1; i <= n && from < end; ++i) {
+    const char* to = end;
+    if (i < n) {
+      const char* cut = begin + size / n * i;
+      if (cut <= from) continue;
+      const char* newline = static_cast<const char*>(std::memchr(cut - 1, '\n', static_cast<std::size_t>(end - (cut - 1))));
+      to = newline != nullptr ? newline + 1 : end;
+    }
+    PieceScan piece;
+    piece.begin = from;
+    piece.end = to;
+    pieces.push_back(std::move(piece));
+    from = to;
+  }
+  sideBySide(static_cast<int>(pieces.size()), threads,
+             [&](int i) { scanPiece(pieces[static_cast<std::size_t>(i)]); });
+  return pieces;
+}
+
+void parseSegment(DeckSegment& s, const char* path) {
+  using Role = DeckSegment::Role;
+  if (s.role == Role::skip) return;
+  const std::size_t bytes = static_cast<std::size_t>(s.end - s.begin);
+  // Room for the records of the suite's columns (57 bytes a node line, 114
+  // a shell's two), so that the lists rarely grow.
+  if (s.role == Role::nodes) s.nodes.reserve(bytes / 57 + 1);
+  else s.shells.reserve(bytes / 114 + 1);
+  bool open = s.shellOpen;
+  PressureShell shell{};
+  int shellLine = 0;  // 0: the shell open before the segment; -1: none open
+  int line = s.firstLine;
+  const auto addNode = [&](int number, const double xyz[3]) {
+    s.nodes.push_back({number, xyz[0], xyz[1], xyz[2]});
+  };
+  const auto openShell = [&](const int v[6]) {
+    shell.number = v[0];
+    std::copy(v + 2, v + 6, shell.node);
+    shellLine = line;
+    open = true;
+  };
+  const auto closeShell = [&](const double t[4]) {
+    if (shellLine == 0) {
+      s.leading = true;
+      std::copy(t, t + 4, s.leadingPressure);
+    } else {
+      std::copy(t, t + 4, shell.pressure);
+      s.shells.push_back(shell);
+    }
+    open = false;
+    shellLine = -1;
+  };
+  const auto refuse = [&](const char* what, const std::string& text) {
+    say(&s.message, "Unreadable %s line %d of %s: %s\n", what, line, path, shown(text.c_str()).c_str());
+    s.status = unreadableLine;
+  };
+  for (const char* p = s.begin; p < s.end; ++line) {
+    // Most lines are records in the suite's columns.
+    int number = 0, v[6];
+    double t[4];
+    if (s.role == Role::nodes && fixedrecord::readNode(p, number, t)) {
+      addNode(number, t);
+      p = behindRecord(p, 56, s.end);
+      continue;
+    }
+    if (s.role == Role::shells && !open && fixedrecord::readShell(p, v)) {
+      openShell(v);
+      p = behindRecord(p, 48, s.end);
+      continue;
+    }
+    if (s.role == Role::shells && open && fixedrecord::readThickness(p, t)) {
+      closeShell(t);
+      p = behindRecord(p, 64, s.end);
+      continue;
+    }
+    const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(s.end - p)));
+    const char* next = newline != nullptr ? newline + 1 : s.end;
+    const Shape shape = shapeOf(p, next);
+    const char* begin = p;
+    p = next;
+    if (shape.kind != LineKind::data || shape.blank) continue;  // comments, blank lines
+    const std::string text = textOf(begin, shape);
+    if (s.role == Role::nodes) {
+      double xyz[3] = {0.0, 0.0, 0.0};
+      if (!readNodeLine(text.c_str(), number, xyz) || !numparse::leadingIntsFit(text.c_str(), 1))
+        return refuse("node", text);
+      addNode(number, xyz);
+    } else if (!open) {
+      std::fill(v, v + 6, 0);
+      if (numparse::scanInts(text.c_str(), 0, v, 6) != 6 || !numparse::leadingIntsFit(text.c_str(), 6))
+        return refuse("shell", text);
+      openShell(v);
+    } else {
+      std::fill(t, t + 4, 0.0);
+      if (numparse::scanReals(text.c_str(), 0, t, 4) != 4 || !allFinite(t, 4))
+        return refuse("thickness", text);
+      closeShell(t);
+    }
+  }
+  if (open && shellLine > 0) {
+    s.trailing = true;
+    s.trailingLine = shellLine;
+    s.trailingShell = shell;
+  }
 }
 
 void DeckTracker::close(int last) {
@@ -103,102 +369,144 @@ DeckTracker::Step DeckTracker::take(int line, const char* text, LineKind kind) {
   return step;
 }
 
+void parseSegments(std::vector<DeckWalk::Item>& items, const char* path, int threads) {
+  sideBySide(static_cast<int>(items.size()), threads, [&](int i) {
+    DeckWalk::Item& item = items[static_cast<std::size_t>(i)];
+    if (!item.keyword) parseSegment(item.segment, path);
+  });
+}
+
+DeckWalk::Role DeckWalk::role() const {
+  if (!active_ || failed_) return DeckSegment::Role::skip;
+  if (block_ == nodes) return DeckSegment::Role::nodes;
+  return block_ == shells ? DeckSegment::Role::shells : DeckSegment::Role::skip;
+}
+
+void DeckWalk::segment(const char* begin, const char* end, int firstLine, int data,
+                       std::vector<Item>* items) {
+  if (items != nullptr && begin < end) {
+    Item item;
+    item.segment.begin = begin;
+    item.segment.end = end;
+    item.segment.firstLine = firstLine;
+    item.segment.role = role();
+    item.segment.shellOpen = shellOpen_;
+    items->push_back(std::move(item));
+  }
+  tracker_.countData(data);
+  if (role() == DeckSegment::Role::shells && data % 2 != 0) shellOpen_ = !shellOpen_;
+}
+
+void DeckWalk::take(const std::vector<PieceScan>& pieces, std::vector<Item>* items) {
+  for (const PieceScan& piece : pieces) {
+    const char* from = piece.begin;
+    int fromLine = 0;  // in the piece
+    for (const KeywordLine& k : piece.keywords) {
+      segment(from, k.begin, line_ + fromLine + 1, k.dataBefore, items);
+      const int line = line_ + k.line + 1;
+      const DeckTracker::Step step = tracker_.take(line, k.text.c_str(), LineKind::keyword);
+      if (step.endedIncomplete) active_ = false;
+      if (step.opened) {
+        const int number = static_cast<int>(tracker_.decks().size());
+        active_ = wanted_ == 0 || number == wanted_;
+        failed_ = haveShells_ = shellOpen_ = false;
+        block_ = none;
+      }
+      if (step.inDeck && active_ && !failed_) {
+        // As the deck's parser takes the line: an open shell fails it.
+        if (shellOpen_) {
+          failed_ = true;
+        } else {
+          const BlockStep b = keywordStep(haveShells_, k.text.c_str());
+          haveShells_ = haveShells_ || b.firstShells;
+          block_ = b.block;
+        }
+      }
+      if (step.endedComplete) active_ = false;
+      if (items != nullptr) {
+        Item item;
+        item.keyword = true;
+        item.line = line;
+        item.text = k.text;
+        item.step = step;
+        item.deck = static_cast<int>(tracker_.decks().size());
+        items->push_back(std::move(item));
+      }
+      from = k.end;
+      fromLine = k.line + 1;
+    }
+    segment(from, piece.end, line_ + fromLine + 1, piece.dataAfter, items);
+    line_ += piece.lines;
+  }
+}
+
+void DeckTracker::countData(int count) {
+  if (!open_ || !count_) return;
+  if (block_ == nodes) nodeLines_ += count;
+  else if (block_ == shells) shellLines_ += count;
+}
+
 bool DeckTracker::finish(int lastLine) {
   if (!open_) return false;
   close(lastLine);
   return true;
 }
 
-DeckParser::DeckParser(int deckNumber, const char* path, std::size_t nodeCount, std::string* log)
+DeckParser::DeckParser(int deckNumber, const char* path, std::size_t nodeCount, std::string* log,
+                       int threads)
     : deck_(deckNumber), path_(path), log_(log), builder_(deckNumber, path, log) {
   builder_.reserve(nodeCount);
+  builder_.setThreads(threads);
 }
 
-bool DeckParser::take(int line, const char* text, LineKind kind) {
+bool DeckParser::takeKeyword(const char* text) {
   if (status_ != ok) return false;
-  if (kind == LineKind::comment) return true;
-  if (kind == LineKind::keyword) {
-    if (shellOpen_) {
-      say(log_, "Shell line %d of %s has no thickness line behind it\n", shellLine_, path_);
-      return fail(unreadableLine) == ok;
-    }
-    if (has(text, "*ELEMENT_SHELL_THICKNESS")) {
-      if (haveShells_) {
-        ++ignoredShellBlocks_;
-        block_ = other;
-      } else {
-        haveShells_ = true;
-        gridNodes_ = builder_.nodeCount();
-        block_ = shells;
-      }
-    } else if (has(text, "*NODE")) {
-      if (!haveShells_) builder_.clearNodes();
-      block_ = haveShells_ ? other : nodes;
-    } else {
-      block_ = other;
-    }
-    return true;
-  }
-  if (block_ != nodes && block_ != shells) return true;
-  // Blank lines are passed over; they are looked for only where a line does
-  // not read, as most lines do.
-  if (block_ == nodes) {
-    int number = 0;
-    double xyz[3] = {0.0, 0.0, 0.0};
-    if (!readNodeLine(text, number, xyz)) {
-      if (isBlank(text)) return true;
-      say(log_, "Unreadable node line %d of %s: %s\n", line, path_, shown(text).c_str());
-      return fail(unreadableLine) == ok;
-    }
-    builder_.addNode(number, xyz[0], xyz[1], xyz[2]);
-    return true;
-  }
-  if (!shellOpen_) {
-    int v[6] = {0, 0, 0, 0, 0, 0};
-    if (numparse::scanInts(text, 0, v, 6) != 6) {
-      if (isBlank(text)) return true;
-      say(log_, "Unreadable shell line %d of %s: %s\n", line, path_, shown(text).c_str());
-      return fail(unreadableLine) == ok;
-    }
-    openShell(line, v);
-    return true;
-  }
-  double pressure[4] = {0.0, 0.0, 0.0, 0.0};
-  if (numparse::scanReals(text, 0, pressure, 4) != 4 || !allFinite(pressure, 4)) {
-    if (isBlank(text)) return true;
-    say(log_, "Unreadable thickness line %d of %s: %s\n", line, path_, shown(text).c_str());
+  if (shellOpen_) {
+    say(log_, "Shell line %d of %s has no thickness line behind it\n", shellLine_, path_);
     return fail(unreadableLine) == ok;
   }
-  return closeShell(pressure);
-}
-
-bool DeckParser::takeRecord(int line, const char* text) {
-  if (status_ != ok) return false;
-  if (block_ == nodes) {
-    int number = 0;
-    double xyz[3];
-    if (!fixedrecord::readNode(text, number, xyz)) return false;
-    builder_.addNode(number, xyz[0], xyz[1], xyz[2]);
-    return true;
+  const BlockStep step = keywordStep(haveShells_, text);
+  if (step.ignoredShells) ++ignoredShellBlocks_;
+  if (step.firstShells) {
+    haveShells_ = true;
+    gridNodes_ = builder_.nodeCount();
   }
-  if (block_ != shells) return false;
-  if (!shellOpen_) {
-    int v[6];
-    if (!fixedrecord::readShell(text, v)) return false;
-    openShell(line, v);
-    return true;
-  }
-  double pressure[4];
-  if (!fixedrecord::readThickness(text, pressure)) return false;
-  closeShell(pressure);
+  if (step.newNodes) builder_.clearNodes();
   return true;
 }
 
-void DeckParser::openShell(int line, const int v[6]) {
-  shellNumber_ = v[0];
-  for (int c = 0; c < 4; ++c) corners_[c] = v[2 + c];
+void DeckParser::openShell(int line, int number, const int corners[4]) {
+  shellNumber_ = number;
+  for (int c = 0; c < 4; ++c) corners_[c] = corners[c];
   shellOpen_ = true;
   shellLine_ = line;
+}
+
+void DeckParser::takeSegment(const DeckSegment& segment, std::size_t expectedNodes) {
+  if (status_ != ok) return;
+  if (!segment.nodes.empty()) {
+    if (builder_.nodeCount() == 0) {
+      // Room beforehand, so that the list does not grow (and copy) as it is
+      // read; without it (no memory for the estimate) it grows.
+      try {
+        builder_.reserve(std::max(expectedNodes, segment.nodes.size()));
+      } catch (const std::bad_alloc&) {
+        builder_.reserve(segment.nodes.size());
+      }
+    }
+    for (const GridNode& n : segment.nodes) builder_.addNode(n.number, n.x, n.y, n.z);
+  }
+  if (segment.leading && !closeShell(segment.leadingPressure)) return;
+  for (const PressureShell& s : segment.shells) {
+    openShell(0, s.number, s.node);
+    if (!closeShell(s.pressure)) return;
+  }
+  if (segment.trailing) openShell(segment.trailingLine, segment.trailingShell.number, segment.trailingShell.node);
+  if (segment.status != ok) {
+    if (log_ != nullptr) *log_ += segment.message;
+    else std::fputs(segment.message.c_str(), stdout);
+    fail(segment.status);
+  }
 }
 
 bool DeckParser::closeShell(const double pressure[4]) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "message.h"
+#include "parallel.h"
 
 namespace maps {
 namespace {
@@ -16,15 +17,37 @@ struct Axis {
   double step = 0.0;
 };
 
-// The smallest coordinate (x or y, as `coordinate` takes it) above `floor`.
+// Runs part(from, to, k) over `parts` pieces of [0, size) on `threads`
+// threads; part k writes only its own results, which the caller then takes
+// in order, so that nothing depends on the split.
+template <class Part>
+void inParts(std::size_t size, int parts, int threads, const Part& part) {
+  frame::parallelFor(parts, threads, [&](int k) {
+    const std::size_t n = static_cast<std::size_t>(parts), i = static_cast<std::size_t>(k);
+    part(size * i / n, size * (i + 1) / n, k);
+  });
+}
+
+// The pieces a pass over `size` nodes is cut into: one for a few thousand.
+int partsFor(std::size_t size, int threads) {
+  return threads <= 1 ? 1 : static_cast<int>(std::clamp<std::size_t>(size / 65536, 1, 64));
+}
+
+// The smallest coordinate (x or y, as `coordinate` takes it) above `floor`
+// (a least value, the same in any order).
 template <class Nodes, class Coordinate>
-double lowestAbove(const Nodes& nodes, Coordinate coordinate, double floor) {
-  double found = std::numeric_limits<double>::infinity();
-  for (const auto& n : nodes) {
-    const double v = coordinate(n);
-    if (v > floor) found = std::min(found, v);
-  }
-  return found;
+double lowestAbove(const Nodes& nodes, Coordinate coordinate, double floor, int threads) {
+  const int parts = partsFor(nodes.size(), threads);
+  std::vector<double> found(static_cast<std::size_t>(parts), std::numeric_limits<double>::infinity());
+  inParts(nodes.size(), parts, threads, [&](std::size_t from, std::size_t to, int k) {
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t i = from; i < to; ++i) {
+      const double v = coordinate(nodes[i]);
+      if (v > floor) least = std::min(least, v);
+    }
+    found[static_cast<std::size_t>(k)] = least;
+  });
+  return *std::min_element(found.begin(), found.end());
 }
 
 // The place of coordinate `v` along `axis`, or -1 when it is off its place.
@@ -47,7 +70,7 @@ long long placeAlong(const Axis& axis, double v) {
 // grows with the column count) before it counts the columns. Whether every
 // coordinate then sits on its column is checked by the caller.
 template <class Nodes, class Coordinate>
-Axis axisOf(const Nodes& nodes, Coordinate coordinate, double lowest, double highest) {
+Axis axisOf(const Nodes& nodes, Coordinate coordinate, double lowest, double highest, int threads) {
   Axis axis;
   axis.origin = lowest;
   axis.count = 1;
@@ -55,7 +78,7 @@ Axis axisOf(const Nodes& nodes, Coordinate coordinate, double lowest, double hig
   const double extent = highest - lowest;
   double step = extent, next = std::numeric_limits<double>::infinity();
   for (int round = 0; round < 64; ++round) {
-    const double found = lowestAbove(nodes, coordinate, lowest + 2.5e-3 * step);
+    const double found = lowestAbove(nodes, coordinate, lowest + 2.5e-3 * step, threads);
     if (!(found < next)) break;
     next = found;
     step = next - lowest;
@@ -141,20 +164,41 @@ Status GridBuilder::placeNodes(Grid& grid) {
   if (anyOffPlane_) return refuse("node " + std::to_string(offPlane_) + " is not in the plane z = 0");
   const std::size_t size = nodes_.size();
   const double inf = std::numeric_limits<double>::infinity();
+  // The extremes (least and largest values, the same in any order).
+  struct Extremes {
+    double xLow, xHigh, yLow, yHigh;
+    int numberLow, numberHigh;
+  };
+  const Extremes none{inf, -inf, inf, -inf, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+  const int parts = partsFor(size, threads_);
+  std::vector<Extremes> partExtremes(static_cast<std::size_t>(parts), none);
+  inParts(size, parts, threads_, [&](std::size_t from, std::size_t to, int k) {
+    Extremes e = none;
+    for (std::size_t i = from; i < to; ++i) {
+      const Node& n = nodes_[i];
+      e.xLow = std::min(e.xLow, n.x);
+      e.xHigh = std::max(e.xHigh, n.x);
+      e.yLow = std::min(e.yLow, n.y);
+      e.yHigh = std::max(e.yHigh, n.y);
+      e.numberLow = std::min(e.numberLow, n.number);
+      e.numberHigh = std::max(e.numberHigh, n.number);
+    }
+    partExtremes[static_cast<std::size_t>(k)] = e;
+  });
   double xLow = inf, xHigh = -inf, yLow = inf, yHigh = -inf;
-  int numberLow = std::numeric_limits<int>::max(), numberHigh = std::numeric_limits<int>::min();
-  for (const Node& n : nodes_) {
-    xLow = std::min(xLow, n.x);
-    xHigh = std::max(xHigh, n.x);
-    yLow = std::min(yLow, n.y);
-    yHigh = std::max(yHigh, n.y);
-    numberLow = std::min(numberLow, n.number);
-    numberHigh = std::max(numberHigh, n.number);
+  int numberLow = none.numberLow, numberHigh = none.numberHigh;
+  for (const Extremes& e : partExtremes) {
+    xLow = std::min(xLow, e.xLow);
+    xHigh = std::max(xHigh, e.xHigh);
+    yLow = std::min(yLow, e.yLow);
+    yHigh = std::max(yHigh, e.yHigh);
+    numberLow = std::min(numberLow, e.numberLow);
+    numberHigh = std::max(numberHigh, e.numberHigh);
   }
   const auto xOf = [](const Node& n) { return n.x; };
   const auto yOf = [](const Node& n) { return n.y; };
-  Axis ax = axisOf(nodes_, xOf, xLow, xHigh);
-  Axis ay = axisOf(nodes_, yOf, yLow, yHigh);
+  Axis ax = axisOf(nodes_, xOf, xLow, xHigh, threads_);
+  Axis ay = axisOf(nodes_, yOf, yLow, yHigh, threads_);
   if (ax.count < 2 || ay.count < 2) {
     return refuse("it needs at least 2 columns and 2 rows, it has " + std::to_string(ax.count) +
                   " x " + std::to_string(ay.count));
@@ -164,10 +208,21 @@ Status GridBuilder::placeNodes(Grid& grid) {
     return refuse(std::to_string(size) + " nodes do not fill " + std::to_string(ax.count) +
                   " columns by " + std::to_string(ay.count) + " equally spaced rows");
   }
-  // The first node off its place, or -1.
-  const auto firstOff = [this](const Axis& x, const Axis& y) -> long long {
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (placeAlong(x, nodes_[i].x) < 0 || placeAlong(y, nodes_[i].y) < 0) return static_cast<long long>(i);
+  // Each node's place, -1 for a node off its place; the first node off its
+  // place (the first of the first piece that has one), or -1.
+  std::vector<std::int32_t> places(size);
+  const auto firstOff = [&](const Axis& x, const Axis& y) -> long long {
+    std::vector<long long> first(static_cast<std::size_t>(parts), -1);
+    inParts(size, parts, threads_, [&](std::size_t from, std::size_t to, int k) {
+      for (std::size_t i = from; i < to; ++i) {
+        const long long c = placeAlong(x, nodes_[i].x), r = placeAlong(y, nodes_[i].y);
+        places[i] = c < 0 || r < 0 ? -1 : static_cast<std::int32_t>(r * x.count + c);
+        if (places[i] < 0 && first[static_cast<std::size_t>(k)] < 0)
+          first[static_cast<std::size_t>(k)] = static_cast<long long>(i);
+      }
+    });
+    for (long long f : first) {
+      if (f >= 0) return f;
     }
     return -1;
   };
@@ -196,9 +251,7 @@ Status GridBuilder::placeNodes(Grid& grid) {
   std::vector<std::int32_t> holder(size, -1);  // the node (index) standing at each place
   for (std::size_t i = 0; i < size; ++i) {
     const Node& n = nodes_[i];
-    const long long c = placeAlong(ax, n.x);
-    const long long r = placeAlong(ay, n.y);
-    const std::size_t at = static_cast<std::size_t>(r * ax.count + c);
+    const std::size_t at = static_cast<std::size_t>(places[i]);
     if (holder[at] >= 0) {
       return refuse("nodes " + std::to_string(nodes_[static_cast<std::size_t>(holder[at])].number) +
                     " and " + std::to_string(n.number) + " stand at the same place");
@@ -220,6 +273,7 @@ Status GridBuilder::placeNodes(Grid& grid) {
     }
   }
   std::vector<std::int32_t>().swap(holder);
+  std::vector<std::int32_t>().swap(places);
   std::vector<Node>().swap(nodes_);
 
   grid.nx = static_cast<int>(ax.count);

@@ -47,6 +47,8 @@ class GridBuilder {
   GridBuilder(int deckNumber, const char* path, std::string* log = nullptr)
       : deck_(deckNumber), path_(path), log_(log) {}
 
+  // The threads that place the nodes (placeNodes), with the same result for any count.
+  void setThreads(int threads) { threads_ = threads; }
   // Room for `count` nodes, when the count is known beforehand.
   void reserve(std::size_t count) { nodes_.reserve(count); }
   // A new node block: the nodes given before are dropped.
@@ -80,6 +82,7 @@ class GridBuilder {
   int deck_;
   const char* path_;
   std::string* log_;
+  int threads_ = 1;
   std::vector<Node> nodes_;
   int offPlane_ = 0;          // the first node not in the plane z = 0
   bool anyOffPlane_ = false;

@@ -1,71 +1,184 @@
 #include "load.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "deck.h"
 #include "deckfile.h"
 #include "deckparse.h"
 
 namespace maps {
 
-// One pass over the file: the decks are found and, as they go by, the one
-// asked for (or, without a number, every one, keeping the last complete)
-// is read onto its grid, its lines kept until the choice is made.
-Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber) {
-  std::printf("\nReading deck of %s ...\n", path);
-  std::rewind(in);
-  deck::LineReader reader(in);
-  DeckTracker tracker(false);  // without counts: data lines change nothing
+namespace {
+
+// A block of the file scanned, walked and parsed: what the deck's parser
+// takes next, and for each of its segments with nodes the room the node
+// list should have.
+struct Batch {
+  std::vector<DeckWalk::Item> items;
+  std::vector<std::size_t> expectedNodes;  // by item
+};
+
+// Reads, scans, walks and parses the next block into `batch`; false at the
+// end of the file or at a read error (blocks.failed()). Without `estimate`
+// the node list is given no room beyond the nodes read.
+bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads, bool estimate,
+               Batch& batch) {
+  batch.items.clear();
+  batch.expectedNodes.clear();
+  if (!blocks.next()) return false;
+  // Four pieces a thread: a thread held up elsewhere holds up little of the block.
+  walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * threads, threads), &batch.items);
+  parseSegments(batch.items, path, threads);
+  // The node list's room: a segment's nodes for each of its bytes, over the
+  // rest of the file.
+  const long long behind = blocks.bytesBehind();
+  for (const DeckWalk::Item& item : batch.items) {
+    const DeckSegment& s = item.segment;
+    std::size_t expected = s.nodes.size();
+    if (estimate && !item.keyword && behind > 0 && !s.nodes.empty()) {
+      const double rest = static_cast<double>(blocks.end() - s.begin) + static_cast<double>(behind);
+      expected = static_cast<std::size_t>(std::min(
+          1e9, static_cast<double>(s.nodes.size()) * rest / static_cast<double>(s.end - s.begin)));
+    }
+    batch.expectedNodes.push_back(expected);
+  }
+  return true;
+}
+
+// The deck asked for (or, without a number, every one, keeping the last
+// complete) takes the items in turn, its lines kept until the choice is made.
+class Taker {
+ public:
+  Taker(const char* path, int wanted, int threads) : path_(path), wanted_(wanted), threads_(threads) {}
+  void take(Batch& batch) {
+    for (std::size_t i = 0; i < batch.items.size(); ++i) {
+      DeckWalk::Item& item = batch.items[i];
+      if (!item.keyword) {
+        if (current_.parser) current_.parser->takeSegment(item.segment, batch.expectedNodes[i]);
+        continue;
+      }
+      const DeckTracker::Step& step = item.step;
+      if (step.endedIncomplete) current_.parser.reset();
+      if (step.opened) {
+        current_.parser.reset();
+        current_.log.clear();
+        if (wanted_ == 0 || item.deck == wanted_)
+          current_.parser = std::make_unique<DeckParser>(item.deck, path_, 0, &current_.log, threads_);
+      }
+      if (step.inDeck && current_.parser) current_.parser->takeKeyword(item.text.c_str());
+      if (step.endedComplete && current_.parser) {
+        current_.status = current_.parser->finish();
+        kept_ = std::move(current_);
+        current_ = Attempt{};
+      }
+    }
+  }
+  // The deck chosen: its lines printed, its grid moved to `grid`.
+  Status give(Grid& grid) {
+    std::fputs(kept_.log.c_str(), stdout);
+    if (kept_.status == ok) grid = std::move(kept_.parser->grid());
+    return kept_.status;
+  }
+
+ private:
   struct Attempt {
     std::string log;
     std::unique_ptr<DeckParser> parser;
     Status status = ok;
   };
-  Attempt current, kept;
-  int line = 0;
-  while (reader.next()) {
-    ++line;
-    // Most lines are node or shell records of the open deck; such a line
-    // is data, which a tracker that does not count passes over.
-    if (current.parser && current.parser->takeRecord(line, reader.text())) continue;
-    const LineKind kind = kindOf(reader.text());
-    const DeckTracker::Step step = tracker.take(line, reader.text(), kind);
-    if (step.endedIncomplete) current.parser.reset();
-    if (step.opened) {
-      const int number = static_cast<int>(tracker.decks().size());
-      current.parser.reset();
-      current.log.clear();
-      // The number of grid nodes is known only at the deck's end; without
-      // it the node list grows as it is read.
-      if (wanted == 0 || number == wanted)
-        current.parser = std::make_unique<DeckParser>(number, path, 0, &current.log);
+  const char* path_;
+  int wanted_;
+  int threads_;
+  Attempt current_, kept_;
+};
+
+// One pass over the file, block by block: each block's pieces are scanned
+// side by side, the walk cuts them into segments in the file's order, the
+// segments are parsed side by side, and the deck's parser takes them in
+// turn. On more than one thread the next block is read and parsed while the
+// parser takes the one before. Throws std::bad_alloc when out of memory.
+Status readGrid(FILE* in, const char* path, int wanted, int threads, bool estimate,
+                std::size_t blockSize, Grid& grid, int& deckNumber) {
+  std::rewind(in);
+  LineBlocks blocks(in, blockSize != 0 ? blockSize : blockSizeFor(threads), threads > 1);
+  DeckWalk walk(wanted);
+  Taker taker(path, wanted, threads);
+  // The parser's thread takes a batch while `threads` others make the next
+  // (the parser's waits for them most of the time).
+  const int makers = threads;
+  Batch current, next;
+  bool more = nextBatch(blocks, walk, path, makers, estimate, current);
+  while (more) {
+    bool nextMore = false, outOfMemory = false;
+    const auto make = [&] {
+      try {
+        nextMore = nextBatch(blocks, walk, path, makers, estimate, next);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
+    };
+    std::thread maker;
+    if (threads > 1) {
+      try {
+        maker = std::thread(make);
+      } catch (const std::system_error&) {
+        // no thread to spare: the batches one after the other
+      } catch (const std::bad_alloc&) {
+      }
     }
-    if (step.inDeck && current.parser) current.parser->take(line, reader.text(), kind);
-    if (step.endedComplete && current.parser) {
-      current.status = current.parser->finish();
-      kept = std::move(current);
-      current = Attempt{};
+    try {
+      taker.take(current);
+    } catch (const std::bad_alloc&) {
+      if (maker.joinable()) maker.join();
+      throw;
     }
+    if (maker.joinable()) maker.join();
+    else make();
+    if (outOfMemory) throw std::bad_alloc();
+    std::swap(current, next);
+    more = nextMore;
   }
-  tracker.finish(line);
-  Status status = readFailureOf(in, path);
-  if (status != ok) return status;
-  const int index = pickDeck(tracker.decks(), wanted, path, status);
+  walk.tracker().finish(walk.lines());
+  if (blocks.failed()) return readFailureOf(in, path);
+  Status status = ok;
+  const int index = pickDeck(walk.tracker().decks(), wanted, path, status);
   if (index < 0) return status;
   deckNumber = index + 1;
-  std::fputs(kept.log.c_str(), stdout);
-  if (kept.status == ok) grid = std::move(kept.parser->grid());
-  return kept.status;
+  return taker.give(grid);
+}
+
+}  // namespace
+
+Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber, int threads,
+                std::size_t blockSize) {
+  std::printf("\nReading deck of %s ...\n", path);
+  // Short of memory (several threads hold blocks and records in flight,
+  // and the node list's room is an estimate from the file's size), the
+  // file is read again on one thread with no room beyond the nodes read:
+  // nothing was printed yet, and that gives the same bytes.
+  try {
+    return readGrid(in, path, wanted, threads, true, blockSize, grid, deckNumber);
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    return readGrid(in, path, wanted, 1, false, blockSize, grid, deckNumber);
+  } catch (const std::bad_alloc&) {
+  }
+  std::printf("Not enough memory for reading the decks of %s\n", path);
+  return notEnoughMemory;
 }
 
 Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& unit,
                       const char* option, double threshold, Grid& grid, Figures& figures,
-                      int& deckNumber, bool& disc, FilmMask* mask) {
-  Status status = loadGrid(in, path, wanted, grid, deckNumber);
+                      int& deckNumber, bool& disc, int threads, FilmMask* mask) {
+  Status status = loadGrid(in, path, wanted, grid, deckNumber, threads);
   if (status != ok) return status;
   disc = isDiscDeck(grid);
   printGrid(grid, unit, disc);

@@ -1,6 +1,7 @@
 // One map from its file: the deck chosen, read and placed on its grid.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "figures.h"
@@ -15,8 +16,13 @@ namespace maps {
 // complete one), reads it and builds its grid, announcing each stage
 // ("Reading deck of %s ...", "Building grid ..."). Returns ok with `grid`
 // and the 1-based `deckNumber` filled, or the status of the stage that
-// failed after it printed why.
-Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber);
+// failed after it printed why; out of memory, "Not enough memory for
+// reading the decks of %s" and notEnoughMemory. The file is read in blocks
+// of `blockSize` bytes (0: blockSizeFor(threads)) on `threads` threads, or
+// again on one with the least memory when that was too little; neither
+// changes a byte of what it gives or prints.
+Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber,
+                int threads = 1, std::size_t blockSize = 0);
 
 // loadGrid, then the grid's lines, "Computing figures ..." and the figures
 // at `threshold` when `option` (the option that gave it) is not null, else
@@ -25,9 +31,10 @@ Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNum
 // stage that failed after it printed why. With a `mask` (filmscan's mask
 // raw, see readFootprint), the nodes off the film are marked outside
 // before the figures, after a line that says how many (printFootprint),
-// and mask->footprint is the footprint laid on the grid.
+// and mask->footprint is the footprint laid on the grid. The deck is read
+// on `threads` threads.
 Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& unit,
                       const char* option, double threshold, Grid& grid, Figures& figures,
-                      int& deckNumber, bool& disc, FilmMask* mask = nullptr);
+                      int& deckNumber, bool& disc, int threads, FilmMask* mask = nullptr);
 
 }  // namespace maps

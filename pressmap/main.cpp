@@ -2,6 +2,7 @@
 // and prints the figures of its contact, or the difference of two maps.
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "colourmap.h"
@@ -34,7 +35,8 @@ Status loadMap(FILE* in, FILE* mask, const char* path, int wanted, const Setting
   film.path = s.mask;
   const Status status =
       loadAndMeasure(in, path, wanted, s.unit, s.thresholdGiven ? "-threshold" : nullptr,
-                     s.threshold, grid, m.figures, m.deck, m.disc, mask != nullptr ? &film : nullptr);
+                     s.threshold, grid, m.figures, m.deck, m.disc, s.threads,
+                     mask != nullptr ? &film : nullptr);
   if (status != ok) return status;
   if (mask != nullptr) {
     m.maskPath = s.mask;
@@ -153,7 +155,13 @@ Status writeFiles(const Settings& s, frame::OutputSet& outputs, const Drawn& fig
 
 // -list: the decks of the input, and no picture.
 Status listOnly(FILE* in, const Settings& s) {
-  const std::vector<DeckSpan> decks = findDecks(in);
+  std::vector<DeckSpan> decks;
+  try {
+    decks = findDecks(in, s.threads);
+  } catch (const std::bad_alloc&) {
+    std::printf("Not enough memory for reading the decks of %s\n", s.input);
+    return notEnoughMemory;
+  }
   const Status status = readFailureOf(in, s.input);
   if (status != ok) return status;
   listDecks(decks, s.input);

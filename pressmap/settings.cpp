@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frame.h"
+#include "parallel.h"
 
 using namespace maps;
 
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* kOptions[] = {"-contour", "-csv", "-deck", "-diff", "-diffdeck",
                                     "-directions", "-dpi", "-fontsize", "-json", "-list", "-map",
                                     "-mask", "-o", "-pixel", "-radius", "-range", "-scale",
-                                    "-threshold", "-title", "-unit", "-width"};
+                                    "-threads", "-threshold", "-title", "-unit", "-width"};
 
 }  // namespace
 
@@ -43,6 +44,7 @@ void printUsage() {
        "  -radius <r (double)>\t\t= radius of the sphere a disc deck was flattened from (grid units); default 'none'\n",
        "  -range <min (double) max (double)>\t= pressures at the ends of the colour bar; default 'the range of the map'\n",
        "  -scale <n (int)>\t\t\t= the map n pixels per grid node along each side, 1 to 64 (not with -width); default 'none'\n",
+       "  -threads <n (int)>\t\t\t= threads that read the deck, 1 or more (the same results for any); default 'one a processor, at most 8'\n",
        "  -threshold <p (double)>\t\t= contact is a pressure above p; default '1e-06' for disc decks, '0.3275' for film decks\n",
        "  -title <text>\t\t\t= title over the map; default 'none'\n",
        "  -unit <name>\t\t\t= the pressure unit of the colour bar and, with -pixel's unit, of the force, e.g. MPa; default 'none'\n",
@@ -52,6 +54,7 @@ void printUsage() {
 Settings readOptions(int argc, char** argv) {
   Settings s;
   s.input = argv[1];
+  s.threads = frame::defaultThreads();
   frame::OptionWalk walk(argc, argv, 2, printUsage, kOptions);
   while (walk.more()) {
     if (walk.take("-deck")) {
@@ -105,6 +108,8 @@ Settings readOptions(int argc, char** argv) {
       s.title = walk.value("-title", "a text");
     } else if (walk.take("-directions")) {
       s.directions = true;
+    } else if (walk.take("-threads")) {
+      s.threads = walk.wholeInt("-threads", "entered invalid thread count (1 or more)\n", 1);
     } else if (walk.take("-threshold")) {
       s.threshold = walk.wholeReal("-threshold", "a pressure", "entered invalid contact threshold\n");
       s.thresholdGiven = true;

@@ -33,6 +33,7 @@ struct Settings {
   double radius = 0.0;  // 0: no sphere
   bool contour = false;
   bool list = false;
+  int threads = 1;  // the reader's; readOptions sets the default, frame::defaultThreads()
 };
 
 // Prints the usage text and ends the process with status -1.

@@ -5,7 +5,6 @@
 
 #include "frame.h"
 #include "memory.h"
-#include "parallel.h"
 #include "pipeline.h"
 #include "settings.h"
 
@@ -20,8 +19,7 @@ int run(int argc, char** argv) {
   filmGuard.set(frame::openOrExit(argv[2], "rt"));
   const Settings s = readOptions(argc, argv);
   if (s.filmMask != nullptr) maskGuard.set(frame::openOrExit(s.filmMask, "rb"));
-  return compareMaps(s, {modelGuard.get(), filmGuard.get(), maskGuard.get()},
-                     frame::defaultThreads());
+  return compareMaps(s, {modelGuard.get(), filmGuard.get(), maskGuard.get()}, s.threads);
 }
 
 }  // namespace

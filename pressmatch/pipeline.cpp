@@ -46,13 +46,13 @@ struct Map {
 // With a `mask`, the nodes off the film are marked outside before the figures.
 int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit,
             const char* pressureUnit, const char* option, bool thresholdGiven, double threshold,
-            Map& map, maps::FilmMask* mask = nullptr) {
+            int threads, Map& map, maps::FilmMask* mask = nullptr) {
   int number = 0;
   bool disc = false;
   // A read error is reported by the load, as the end of the deck is not.
   const maps::Status status =
       maps::loadAndMeasure(in, path, wanted, unit, thresholdGiven ? option : nullptr, threshold,
-                           map.grid, map.figures, number, disc, mask);
+                           map.grid, map.figures, number, disc, threads, mask);
   if (status != maps::ok) return status;
   if (map.figures.contactCells == 0) {
     std::printf("The map of %s has no contact: no node lies above %.6g; give a lower threshold\n",
@@ -128,7 +128,7 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
   int status = maps::guarded(
       [&] {
         return loadMap(in.model, s.model, s.modelDeck, s.modelUnit, s.pressureUnit,
-                       "-threshold", s.modelThresholdGiven, s.modelThreshold, model);
+                       "-threshold", s.modelThresholdGiven, s.modelThreshold, threads, model);
       },
       [&] { std::printf("the map of %s", s.model); });
   if (status != maps::ok) return status;
@@ -147,7 +147,7 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
   status = maps::guarded(
       [&] {
         return loadMap(in.film, s.film, s.filmDeck, s.filmUnit, s.pressureUnit,
-                       "-filmthreshold", s.filmThresholdGiven, s.filmThreshold, film,
+                       "-filmthreshold", s.filmThresholdGiven, s.filmThreshold, threads, film,
                        footprint ? &mask : nullptr);
       },
       [&] { std::printf("the map of %s", s.film); });

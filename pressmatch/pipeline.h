@@ -38,7 +38,7 @@ struct Outcome {
 static_assert(std::is_trivially_copyable_v<Outcome>);
 
 // Echoes the settings, loads and measures both maps, averages the film to
-// the model's bins, aligns it (with `threads`; the result does not depend on
+// the model's bins, aligns it (reading and searching on `threads`; the result does not depend on
 // them), compares, and writes the picture and the files of `s` as one set.
 // Every stage prints its lines; the status is 0 or the failing stage's
 // (maps::Status, match::MatchStatus). On success `outcome`, when given,

@@ -5,6 +5,7 @@
 
 #include "frame.h"
 #include "numparse.h"
+#include "parallel.h"
 
 namespace match {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 const char* const kOptions[] = {
     "-pixel", "-filmpixel", "-deck",  "-filmdeck", "-threshold", "-filmthreshold",
     "-limit", "-mirror",    "-nomirror", "-align", "-o",         "-json",         "-csv",
-    "-filmmask", "-unit", "-width", "-dpi", "-fontsize", "-titles"};
+    "-filmmask", "-threads", "-unit", "-width", "-dpi", "-fontsize", "-titles"};
 
 // `format` holds the line end: the message is one line, then the usage.
 [[noreturn]] void refuse(const char* format, const char* what) {
@@ -64,6 +65,8 @@ void printUsage() {
        "  -o <outfile (.png, .pdf or .svg)>\t= figure of model, aligned film and difference, its "
        "format by its end; default 'match.png'\n",
        "  -pixel <size (double) unit>\t\t= length of one model grid unit; default '1 mm'\n",
+       "  -threads <n (int)>\t\t\t= threads that read the decks and search, 1 or more (the same "
+       "results for any); default 'one a processor, at most 8'\n",
        "  -threshold <p (double)>\t\t= model contact is a pressure above p; default as "
        "pressmap's\n",
        "  -titles <a> <b> <c>\t\t\t= titles of the three panels; default 'model', 'film, "
@@ -78,6 +81,7 @@ Settings readOptions(int argc, char** argv) {
   Settings s;
   s.model = argv[1];
   s.film = argv[2];
+  s.threads = frame::defaultThreads();
   frame::OptionWalk walk(argc, argv, 3, printUsage, kOptions);
   while (walk.more()) {
     if (walk.take("-pixel")) {
@@ -93,6 +97,8 @@ Settings readOptions(int argc, char** argv) {
     } else if (walk.take("-filmdeck")) {
       s.filmDeck = walk.wholeInt(
           "-filmdeck", "entered invalid deck number of the film file (1 or more)\n", 1);
+    } else if (walk.take("-threads")) {
+      s.threads = walk.wholeInt("-threads", "entered invalid thread count (1 or more)\n", 1);
     } else if (walk.take("-threshold")) {
       s.modelThreshold =
           walk.wholeReal("-threshold", "a pressure", "entered invalid contact threshold\n");

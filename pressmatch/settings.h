@@ -30,6 +30,7 @@ struct Settings {
   const char* filmMask = nullptr;  // filmscan's mask raw: film nodes off it are not measured
   maps::Print print;  // format from -o, -width, -dpi, -fontsize
   const char* titles[3] = {nullptr, nullptr, nullptr};  // -titles; null: the defaults
+  int threads = 1;  // the reader's and the search's; readOptions sets the default, frame::defaultThreads()
 };
 
 // Prints the usage text and ends the process with status -1.

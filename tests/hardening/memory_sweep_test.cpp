@@ -110,11 +110,11 @@ TEST(MemorySweep, EveryLimitEndsWithTheStagesStatusAndItsLine) {
       // A picture of 3200 x 3200 pixels (30 MB) outgrows the deck's stages.
       {"pressmap", {{"f", 200, 0.0}}, PRESSMAP_EXE,
        {"f.k", "-pixel", "0.02", "mm", "-scale", "16", "-json", "f.json", "-csv", "f.csv"}, 128,
-       256 << 10, {"the map of f.k", "the picture (3443 x 3299 pixels)"}},
+       256 << 10, {"reading the decks of f.k", "the picture (3443 x 3299 pixels)"}},
       {"pressmap -list", {{"f", 200, 0.0}}, PRESSMAP_EXE, {"f.k", "-list"}, 64, 64 << 10, {}},
       {"pressmap -diff", {{"a", 300, 0.0}, {"b", 300, 0.2}}, PRESSMAP_EXE,
-       {"a.k", "-diff", "b.k", "-pixel", "0.02", "mm"}, 128, 256 << 10,
-       {"the map of a.k", "the difference of a.k and b.k"}},
+       {"a.k", "-diff", "b.k", "-pixel", "0.02", "mm", "-threads", "1"}, 128, 256 << 10,
+       {"reading the decks of a.k", "reading the decks of b.k"}},
       // A film much wider than the model: the search's canvas (some 750 x
       // 750 coarse nodes, its FFT buffers and plans on each thread)
       // outgrows the decks.
@@ -122,11 +122,13 @@ TEST(MemorySweep, EveryLimitEndsWithTheStagesStatusAndItsLine) {
        {"m.k", "f.k", "-pixel", "0.5", "mm", "-filmpixel", "4", "mm", "-o", "out.png", "-json",
         "f.json", "-csv", "f.csv"},
        256, 1 << 20, {"the alignment's search"}},
-      // Model and film of 200 x 200 nodes: the decks and the three panels
-      // take the memory, the search little.
+      // Model and film of 200 x 200 nodes on one thread: the decks and the
+      // three panels, 400 mm wide, take the memory, the search little.
       {"pressmatch, large decks", {{"m", 200, 0.0}, {"f", 200, 0.2}}, PRESSMATCH_EXE,
-       {"m.k", "f.k", "-pixel", "0.04", "mm", "-filmpixel", "0.04", "mm", "-o", "out.png"}, 128,
-       256 << 10, {"the map of m.k", "the picture of three panels of 200 x 200 bins"}},
+       {"m.k", "f.k", "-pixel", "0.04", "mm", "-filmpixel", "0.04", "mm", "-o", "out.png",
+        "-width", "400", "-threads", "1"},
+       128, 256 << 10,
+       {"reading the decks of m.k", "reading the decks of f.k", "the picture (4724 x 1556 pixels)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

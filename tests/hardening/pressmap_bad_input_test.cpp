@@ -129,7 +129,10 @@ TEST(PressmapBadInput, EveryStatusAndOddFiles) {
       {"coordinates out of range", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 1 1e400 0 0\n" + shells + "*END\n"}}, -6},
       {"pressures not numbers", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 1 0 0 0\n*ELEMENT_SHELL_THICKNESS\n 1 2 1 1 1 1\n nan 1 1 1\n*END\n"}}, -6},
       {"one node", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 1 0 0 0\n*ELEMENT_SHELL_THICKNESS\n 1 2 1 1 1 1\n 1 1 1 1\n*END\n"}}, -7},
-      {"node numbers out of range", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 99999999999 0 0 0\n 2 1 0 0\n 3 0 1 0\n 4 1 1 0\n*ELEMENT_SHELL_THICKNESS\n 1 2 2 2147483648 3 4\n 1 1 1 1\n*END\n"}}, -7},
+      // A number beyond the range of int is no number of a node or shell
+      // (sscanf's "%d" would wrap it to another).
+      {"node numbers out of range", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 99999999999 0 0 0\n 2 1 0 0\n 3 0 1 0\n 4 1 1 0\n*ELEMENT_SHELL_THICKNESS\n 1 2 2 2147483648 3 4\n 1 1 1 1\n*END\n"}}, -6},
+      {"shell corner out of range", {"g.k"}, {{"g.k", "*KEYWORD\n*NODE\n 1 0 0 0\n 2 1 0 0\n 3 0 1 0\n 4 1 1 0\n*ELEMENT_SHELL_THICKNESS\n 1 2 2 2147483649 3 4\n 1 1 1 1\n*END\n"}}, -6},
       {"different grids", {"g.k", "-diff", "h.k"}, {{"g.k", g}, {"h.k", gridDeck(4, 3)}}, -8},
       // A disc (4 x 4: its corners lie outside) of outside marks only; in a
       // grid too small to be a disc 500 is a pressure.
@@ -151,7 +154,7 @@ TEST(PressmapBadInput, EveryStatusAndOddFiles) {
       {"garbage", {"x.k"}, {{"x.k", garbage(65536)}}, -2},
       {"garbage inside a deck", {"x.k"}, {{"x.k", "*KEYWORD\n*NODE\nx" + garbage(4096, true) + "\n*END\n"}}, -6},
       {"million character line in front", {"g.k"}, {{"g.k", std::string("$").append(1000000, 'x').append("\n").append(g)}}, 0},
-      // Read in pieces: the blank pieces behind the node are passed over.
+      // A line stays whole, however long: the blanks behind the node are its line's.
       {"million character node line", {"g.k"}, {{"g.k", std::string("*KEYWORD\n*NODE\n 1 0 0 0").append(1000000, ' ').append("\n*END\n")}}, -5},
       {"million digit node number", {"g.k"}, {{"g.k", std::string("*KEYWORD\n*NODE\n ").append(1000000, '7').append(" 0 0 0\n*END\n")}}, -6},
   };

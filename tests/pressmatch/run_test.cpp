@@ -246,6 +246,30 @@ TEST_F(PressmatchRun, SameInputsGiveTheSameBytes) {
   EXPECT_EQ(dir.read("a.png"), dir.read("b.png"));
 }
 
+// The decks read and the film searched on 1, 2 and 8 threads: the same
+// console lines and files to the byte. A thread count below 1 is refused.
+TEST_F(PressmatchRun, AnyThreadCountGivesTheSameBytes) {
+  std::string out, json, csv, png;
+  for (const char* threads : {"1", "2", "8"}) {
+    const RunResult r = match({"-threads", threads, "-json", "a.json", "-csv", "a.csv", "-o", "a.png"});
+    ASSERT_EQ(r.status, 0) << threads << "\n" << r.out;
+    if (out.empty()) {
+      out = r.out;
+      json = dir.read("a.json");
+      csv = dir.read("a.csv");
+      png = dir.read("a.png");
+      continue;
+    }
+    EXPECT_EQ(r.out, out) << threads;
+    EXPECT_EQ(dir.read("a.json"), json) << threads;
+    EXPECT_EQ(dir.read("a.csv"), csv) << threads;
+    EXPECT_EQ(dir.read("a.png"), png) << threads;
+  }
+  const RunResult zero = match({"-threads", "0"});
+  EXPECT_EQ(zero.status, -1);
+  EXPECT_EQ(zero.out.rfind("\nentered invalid thread count (1 or more)\n", 0), 0u) << zero.out;
+}
+
 // The figures live on standard output: lost there, the run failed, though
 // its files were written.
 TEST_F(PressmatchRun, FullStandardOutputEndsMinus15) {
