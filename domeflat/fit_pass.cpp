@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 namespace domeflat {
 
 namespace {
@@ -84,9 +86,51 @@ FitSums passBaseline(const double* x, const double* y, const double* z, int n, d
   return passBody<V2, 2>(x, y, z, n, a, b, c);
 }
 
+// Four nodes at a time as in passBody, but the four sums are the lanes of
+// one vector: the terms of the group are transposed to one vector a node,
+// (li, qa, qb, qc), and added node after node, so each lane takes its terms
+// in node order as the scalar sums do. A group with a term left out goes
+// node by node through the scalar sums.
 __attribute__((target("avx2"))) FitSums passAvx2(const double* x, const double* y, const double* z, int n,
                                                   double a, double b, double c) {
-  return passBody<V4, 4>(x, y, z, n, a, b, c);
+  FitSums s;
+  const __m256d va = _mm256_set1_pd(a), vb = _mm256_set1_pd(b), vc = _mm256_set1_pd(c);
+  const __m256d eps = _mm256_set1_pd(kFitEpsilon);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  __m256d sums = _mm256_setzero_pd();  // sumL, sa, sb, sc
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(x + k), va);
+    const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(y + k), vb);
+    const __m256d dz = _mm256_sub_pd(_mm256_loadu_pd(z + k), vc);
+    const __m256d squares =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+    const __m256d li = _mm256_sqrt_pd(squares);
+    const __m256d qa = _mm256_div_pd(_mm256_xor_pd(dx, sign), li);
+    const __m256d qb = _mm256_div_pd(_mm256_xor_pd(dy, sign), li);
+    const __m256d qc = _mm256_div_pd(_mm256_xor_pd(dz, sign), li);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(li, eps, _CMP_GT_OQ)) == 0xF) {
+      // Rows (l0 l1 l2 l3), (a0 ..), (b0 ..), (c0 ..) to columns (l0 a0 b0 c0), ...
+      const __m256d la01 = _mm256_unpacklo_pd(li, qa), la23 = _mm256_unpackhi_pd(li, qa);
+      const __m256d bc01 = _mm256_unpacklo_pd(qb, qc), bc23 = _mm256_unpackhi_pd(qb, qc);
+      const __m256d t0 = _mm256_permute2f128_pd(la01, bc01, 0x20);
+      const __m256d t1 = _mm256_permute2f128_pd(la23, bc23, 0x20);
+      const __m256d t2 = _mm256_permute2f128_pd(la01, bc01, 0x31);
+      const __m256d t3 = _mm256_permute2f128_pd(la23, bc23, 0x31);
+      sums = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(sums, t0), t1), t2), t3);
+      continue;
+    }
+    alignas(32) double part[4];
+    _mm256_store_pd(part, sums);
+    s.sumL = part[0], s.sa = part[1], s.sb = part[2], s.sc = part[3];
+    for (int l = 0; l < 4; ++l) addNode(s, x[k + l], y[k + l], z[k + l], a, b, c);
+    sums = _mm256_setr_pd(s.sumL, s.sa, s.sb, s.sc);
+  }
+  alignas(32) double part[4];
+  _mm256_store_pd(part, sums);
+  s.sumL = part[0], s.sa = part[1], s.sb = part[2], s.sc = part[3];
+  for (; k < n; ++k) addNode(s, x[k], y[k], z[k], a, b, c);
+  return s;
 }
 
 bool hasAvx2() {

@@ -13,6 +13,11 @@
 
 namespace domeflat {
 
+// The image's value of a bin outside the disc, and the least mean pressure
+// a bin inside it takes.
+constexpr double kOutsideBin = 500.0;
+constexpr double kPressureFloor = 1e-6;
+
 // An owned array of doubles indexed by signed counts, as the stages count.
 class DoubleArray {
  public:

@@ -48,15 +48,15 @@ bool Hemisphere::mapToImage(int xres, int yres, double gap) {
       if (d <= width / 2.0 || d <= height / 2.0) {
         index.query(binCenter.x, binCenter.y, binCenter.z, nn1, nn2, nn3);
         if (gap > 0.0 && !(nearestDistance(*this, nn1, binCenter, gap) <= gap)) {
-          image[b] = 500.0;
+          image[b] = kOutsideBin;
           ++gapBins;
           continue;
         }
         double mean = (pressure[nn1] + pressure[nn2] + pressure[nn3]) / 3.0;
-        if (mean < 1e-6) mean = 1e-6;
+        if (mean < kPressureFloor) mean = kPressureFloor;
         image[b] = mean;
       } else {
-        image[b] = 500.0;
+        image[b] = kOutsideBin;
       }
     }
   }

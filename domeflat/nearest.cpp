@@ -184,18 +184,12 @@ NearestIndex::NearestIndex(const double* x, const double* y, const double* z, in
   for (std::size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
   std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
   std::size_t n = static_cast<std::size_t>(count);
-  index_.resize(n);
-  cx_.resize(n);
-  cy_.resize(n);
-  cz_.resize(n);
+  nodes_.resize(n);
   for (int i = 0; i < numNodes; ++i) {
     int c = cellOf[static_cast<std::size_t>(i)];
     if (c < 0) continue;
     std::size_t at = static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++);
-    index_[at] = i;
-    cx_[at] = x[i];
-    cy_[at] = y[i];
-    cz_[at] = z[i];
+    nodes_[at] = Node{x[i], y[i], z[i], i};
   }
   // A crowded cell's nodes by x (then index), so a search that is bounded
   // along x can skip those outside its bound. The answer is the three
@@ -209,7 +203,8 @@ NearestIndex::NearestIndex(const double* x, const double* y, const double* z, in
     order.resize(to - from);
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = from + k;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return cx_[a] < cx_[b] || (cx_[a] == cx_[b] && index_[a] < index_[b]);
+      const Node &na = nodes_[a], &nb = nodes_[b];
+      return na.x < nb.x || (na.x == nb.x && na.index < nb.index);
     });
     permute(order, from);
   }
@@ -217,20 +212,9 @@ NearestIndex::NearestIndex(const double* x, const double* y, const double* z, in
 
 void NearestIndex::permute(const std::vector<std::size_t>& order, std::size_t from) {
   const std::size_t n = order.size();
-  sortIndex_.resize(n);
-  sortX_.resize(n);
-  sortY_.resize(n);
-  sortZ_.resize(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    sortIndex_[k] = index_[order[k]];
-    sortX_[k] = cx_[order[k]];
-    sortY_[k] = cy_[order[k]];
-    sortZ_[k] = cz_[order[k]];
-  }
-  std::copy(sortIndex_.begin(), sortIndex_.end(), index_.begin() + static_cast<std::ptrdiff_t>(from));
-  std::copy(sortX_.begin(), sortX_.end(), cx_.begin() + static_cast<std::ptrdiff_t>(from));
-  std::copy(sortY_.begin(), sortY_.end(), cy_.begin() + static_cast<std::ptrdiff_t>(from));
-  std::copy(sortZ_.begin(), sortZ_.end(), cz_.begin() + static_cast<std::ptrdiff_t>(from));
+  sorted_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) sorted_[k] = nodes_[order[k]];
+  std::copy(sorted_.begin(), sorted_.end(), nodes_.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
 int NearestIndex::columnOf(double px) const {
@@ -256,7 +240,7 @@ void NearestIndex::query(double qx, double qy, double qz, int& nn1, int& nn2, in
   }
   // Without a radius above 0, or from a point that is not finite, every
   // distance fails the strict test against radius.
-  if (index_.empty() || !(radius_ > 0.0) || !finite3(qx, qy, qz)) {
+  if (nodes_.empty() || !(radius_ > 0.0) || !finite3(qx, qy, qz)) {
     last_[0] = last_[1] = last_[2] = -1;
     return;
   }
@@ -284,7 +268,7 @@ bool NearestIndex::nearLastAnswer(double qx, double qy, double qz, BestThree& be
   double seen[3];
   for (int p = 0; p < 3; ++p) {
     const std::size_t k = static_cast<std::size_t>(last_[p]);
-    seen[p] = pointDistance(cx_[k], cy_[k], cz_[k], qx, qy, qz);
+    seen[p] = pointDistance(nodes_[k].x, nodes_[k].y, nodes_[k].z, qx, qy, qz);
     if (!(seen[p] < radius_)) return false;
     farthest = std::max(farthest, seen[p]);
   }
@@ -299,13 +283,15 @@ bool NearestIndex::nearLastAnswer(double qx, double qy, double qz, BestThree& be
   // They lie in the block: offered first, they bound the scan from its
   // start, and the scan passes over their places.
   const int skip[3] = {last_[0], last_[1], last_[2]};
-  for (int p = 0; p < 3; ++p) best.offer(seen[p], index_[static_cast<std::size_t>(skip[p])], skip[p]);
+  for (int p = 0; p < 3; ++p) best.offer(seen[p], nodes_[static_cast<std::size_t>(skip[p])].index, skip[p]);
   // A node outside qx -+ reach along x is farther than the cap, so a
   // crowded cell (its nodes by x) is scanned only between those bounds; the
   // slack in reach covers the rounding of the bounds. Sparse cells are
   // scanned whole, the neighbouring ones of a row as one run of nodes.
   const double lo = qx - reach, hi = qx + reach;
-  const double* xs = cx_.data();
+  const Node* ns = nodes_.data();
+  const auto belowX = [](const Node& nd, double v) { return nd.x < v; };
+  const auto aboveX = [](double v, const Node& nd) { return v < nd.x; };
   for (int r = r0; r <= r1; ++r) {
     const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_);
     int runFrom = cellStart_[row + static_cast<std::size_t>(c0)];
@@ -319,8 +305,8 @@ bool NearestIndex::nearLastAnswer(double qx, double qy, double qz, BestThree& be
       const int to = cellStart_[row + static_cast<std::size_t>(c) + 1];
       if (to - from <= kCrowdedCell) continue;
       scanRun(runFrom, from, qx, qy, qz, best, skip);
-      const int first = static_cast<int>(std::lower_bound(xs + from, xs + to, lo) - xs);
-      const int last = static_cast<int>(std::upper_bound(xs + first, xs + to, hi) - xs);
+      const int first = static_cast<int>(std::lower_bound(ns + from, ns + to, lo, belowX) - ns);
+      const int last = static_cast<int>(std::upper_bound(ns + first, ns + to, hi, aboveX) - ns);
       scanRun(first, last, qx, qy, qz, best, skip);
       runFrom = to;
     }
@@ -333,12 +319,13 @@ inline void NearestIndex::scanRun(int from, int to, double qx, double qy, double
                                   const int* skip) const {
   for (int k = from; k < to; ++k) {
     const std::size_t u = static_cast<std::size_t>(k);
-    const double s = squaredDistance(cx_[u], cy_[u], cz_[u], qx, qy, qz);
+    const Node& nd = nodes_[u];
+    const double s = squaredDistance(nd.x, nd.y, nd.z, qx, qy, qz);
     if (s > best.square) continue;
     if (k == skip[0] || k == skip[1] || k == skip[2]) continue;
     const double d = std::sqrt(s);  // pointDistance, from the same sum
     if (!(d < radius_) || d > best.d[2] || d > best.cap) continue;
-    best.offer(d, index_[u], k);
+    best.offer(d, nd.index, k);
   }
 }
 

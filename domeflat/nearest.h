@@ -88,13 +88,17 @@ class NearestIndex {
   double cellW_ = 0.0, cellH_ = 0.0;    // cell extents
   double invW_ = 0.0, invH_ = 0.0;      // cells per unit length
   double margin_ = 0.0;                 // absolute slack for rounding of cell edges
+  // A node of the grid: its coordinates and its index in the input, side
+  // by side, so that a scan reads one node from one place.
+  struct Node {
+    double x, y, z;
+    int index;
+  };
   // Nodes grouped by cell (row-major), each cell's nodes in index order.
   std::vector<int> cellStart_;          // cols_ * rows_ + 1 offsets
-  std::vector<int> index_;              // original node index
-  std::vector<double> cx_, cy_, cz_;    // coordinates, in the same order
+  std::vector<Node> nodes_;
   // Scratch of the build's sort.
-  std::vector<int> sortIndex_;
-  std::vector<double> sortX_, sortY_, sortZ_;
+  std::vector<Node> sorted_;
   // Places in the arrays above of the last answer's nodes, -1 where none.
   mutable int last_[3] = {-1, -1, -1};
 };

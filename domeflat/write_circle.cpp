@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "grid_deck.h"
 #include "hemisphere.h"
+#include "numfmt.h"
 
 namespace domeflat {
 
@@ -29,13 +30,19 @@ bool Hemisphere::writeCircle(FILE* out, int xres, int yres) const {
   {
     griddeck::RecordSink sink(out);
     griddeck::GridShellWriter shells(sink, xres, 1, first);
+    // Most bins hold the floor of the mean pressure or the outside mark:
+    // those two fields are formatted once.
+    const double repeated[2] = {kPressureFloor, kOutsideBin};
+    const numfmt::FieldPalette palette(repeated, 2, 16);
+    shells.usePalette(&palette);
     std::vector<unsigned char> part(static_cast<std::size_t>(xres));
     for (int j = 0; j < yres - 1; ++j) {
       const double* lower = image.get() + static_cast<std::ptrdiff_t>(j) * xres;
       const double* upper = lower + xres;
       for (int k = 0; k < xres - 1; ++k) {
         const bool touchesOutside =
-            lower[k] == 500.0 || lower[k + 1] == 500.0 || upper[k + 1] == 500.0 || upper[k] == 500.0;
+            lower[k] == kOutsideBin || lower[k + 1] == kOutsideBin || upper[k + 1] == kOutsideBin ||
+            upper[k] == kOutsideBin;
         part[static_cast<std::size_t>(k)] = touchesOutside ? 1 : 2;
       }
       shells.row(lower, upper, part.data());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 
@@ -123,6 +124,43 @@ TEST(WriteCircle, GridNodesShellsAndParts) {
             "    500.00000000      1.50000000    500.00000000      0.50000000\n"
             "       2       2       4       5       8       7\n"
             "      1.50000000      2.25000000      3.00000000    500.00000000\n");
+}
+
+TEST(WriteCircle, ThicknessFieldsOfTheRepeatedValuesAndTheirNeighbours) {
+  // The floor and the outside mark have their fields made once; every
+  // other value, however near them, is formatted where it stands. The
+  // expected fields come from the C library's "%16.8lf".
+  const double floor = 1e-6;
+  const double values[] = {floor,
+                           std::nextafter(floor, 1.0),
+                           std::nextafter(floor, 0.0),
+                           500.0,
+                           std::nextafter(500.0, 0.0),
+                           std::nextafter(500.0, 1000.0),
+                           0.0,
+                           -0.0,
+                           5e-9,
+                           -floor,
+                           1e-6 * 3.0 / 3.0,
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double v : values) {
+    for (int mix = 0; mix < 2; ++mix) {
+      // 2 x 2 bins, one shell: either four times v, or v beside both
+      // repeated values.
+      const double img[2][4] = {{v, v, v, v}, {v, 500.0, floor, v}};
+      auto m = disc({{0, 0, 0}, {1, 0, 0}}, {1, 1}, 4, 4, 2, 2, 1);
+      for (int b = 0; b < 4; ++b) m->image[b] = img[mix][b];
+      cloudtest::Stream out(std::tmpfile());
+      ASSERT_TRUE(m->writeCircle(out.get(), 2, 2));
+      const auto lines = linesOf(contents(out.get()));
+      ASSERT_EQ(lines.size(), 10u);
+      // Thicknesses in the order lower[0], lower[1], upper[1], upper[0].
+      char want[80];
+      std::snprintf(want, sizeof want, "%16.8lf%16.8lf%16.8lf%16.8lf", img[mix][0], img[mix][1], img[mix][3],
+                    img[mix][2]);
+      EXPECT_EQ(lines[9], want) << v << " mix " << mix;
+    }
+  }
 }
 
 TEST(WriteCircle, DefaultResolutionAndSingleRows) {
