@@ -125,8 +125,8 @@ std::string lastLine(const std::string& out) {
 class UnderMemoryLimits : public ::testing::TestWithParam<Case> {};
 
 TEST_P(UnderMemoryLimits, EveryLimitEndsZeroOrWithItsLine) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(JDT_FLOAT_CAST_BUILD)
+  GTEST_SKIP() << "gcc plain build only: the sanitizers reserve their shadow memory beyond any such limit, and the clang build maps other libraries";
 #else
   const Case& c = GetParam();
   // The floor: the least limit, in steps of 256 KiB, at which an image of

@@ -360,8 +360,8 @@ TEST(ParallelRead, ALineBeyondTheMemoryEndsWithItsLine) {
 // stage short of memory (the reader's among them), never an abort; eight
 // threads short of memory read again on one.
 TEST(ParallelRead, MemoryLimitsEndWithThePictureOrTheReadersLine) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "plain build only: the sanitizers reserve their shadow memory beyond any such limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(JDT_FLOAT_CAST_BUILD)
+  GTEST_SKIP() << "gcc plain build only: the sanitizers reserve their shadow memory beyond any such limit, and the clang build maps other libraries";
 #else
   testsupport::TempDir dir;
   dir.write("d.k", mapDeck(500, 500, false));
