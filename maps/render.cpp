@@ -656,15 +656,20 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
     return ok;
   }
   cairo_surface_flush(surface);
-  Picture& pic = drawn.picture;
-  pic.width = l.pixelWidth;
-  pic.height = l.pixelHeight;
   try {
-    pic.rgb.resize(static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 3);
+    drawn.picture = pictureOf(surface);
   } catch (const std::bad_alloc&) {
     sayNoMemory(l, print);
     return notEnoughMemory;
   }
+  return ok;
+}
+
+Picture pictureOf(cairo_surface_t* surface) {
+  Picture pic;
+  pic.width = cairo_image_surface_get_width(surface);
+  pic.height = cairo_image_surface_get_height(surface);
+  pic.rgb.resize(static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 3);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   std::uint8_t* out = pic.rgb.data();
@@ -677,7 +682,7 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
       *out++ = static_cast<std::uint8_t>(v);
     }
   }
-  return ok;
+  return pic;
 }
 
 Status makeFigure(const std::vector<Panel>& panels, const Print& print, Drawn& drawn) {

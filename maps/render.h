@@ -7,6 +7,8 @@
 // it places, so that none leaves the figure or runs into another.
 #pragma once
 
+#include <cairo.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -154,6 +156,11 @@ Status makeFigure(const std::vector<Panel>& panels, const Print& print, Drawn& d
 // Writes the figure to `out` (opened "wb"); false when a write failed. The
 // caller still checks the stream with frame::flushedOk.
 bool writeDrawn(FILE* out, const Drawn& drawn);
+
+// The pixels of `surface`, a cairo image surface of CAIRO_FORMAT_RGB24 that
+// is flushed, as a Picture for the PNG writer; std::bad_alloc when there is
+// no room for them.
+Picture pictureOf(cairo_surface_t* surface);
 
 // What the line after the write tells of its size: "W x H pixels" for a
 // PNG, "W x H mm" (one decimal) for a PDF or an SVG.

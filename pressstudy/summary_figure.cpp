@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
+#include "pngwrite.h"
 #include "render.h"
 
 namespace study {
@@ -186,12 +188,6 @@ void conditionKey(cairo_t* cr, const std::vector<std::string>& conditions) {
   }
 }
 
-cairo_status_t toFile(void* closure, const unsigned char* data, unsigned int length) {
-  return std::fwrite(data, 1, length, static_cast<FILE*>(closure)) == length
-             ? CAIRO_STATUS_SUCCESS
-             : CAIRO_STATUS_WRITE_ERROR;
-}
-
 }  // namespace
 
 Frame plotFrame(int k) {
@@ -213,9 +209,16 @@ bool writeSummaryFigure(FILE* out, const std::vector<Point>& points,
   conditionKey(cr, conditions);
   for (int k = 0; k < 4; ++k) blandAltman(cr, k, points, bias[static_cast<std::size_t>(k)]);
   bars(cr, points);
+  const bool drew = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  const bool ok = cairo_surface_write_to_png_stream(surface, toFile, out) == CAIRO_STATUS_SUCCESS;
+  bool ok = drew && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  // Through the map library's PNG writer, the maps' fast level.
+  try {
+    ok = ok && maps::writePng(out, maps::pictureOf(surface));
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
   cairo_surface_destroy(surface);
   return ok;
 }
