@@ -101,7 +101,9 @@ int readRows(const char* path, std::vector<Row>& rows) {
     return kBadManifest;
   }
   rows = std::move(m.rows);
-  // The decks are the study's inputs: no output of the study may be one.
+  // The manifest (closed by now) and the decks are the study's inputs: no
+  // output of the study may be one.
+  frame::registerInput(path);
   for (const Row& row : rows)
     for (const std::string* p : {&row.model, &row.film, &row.filmMask})
       if (!p->empty()) frame::registerInput(p->c_str());
