@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FLOAT_BUILD ?= build-float
 # The newer programs' tests that the float-cast build runs.
-FLOAT_TESTS ?= pressmap_tests pressmatch_tests filmscan_tests pressstudy_tests pressmap_hardening_tests pressmatch_bad_input_tests filmscan_hardening_tests
+FLOAT_TESTS ?= pressmap_tests pressmatch_tests filmscan_tests pressstudy_tests pressmap_hardening_tests pressmatch_bad_input_tests filmscan_hardening_tests pressstudy_hardening_tests
 DEMO_BUILD ?= build-demo
 # Seconds each fuzz target runs in `make fuzz` (the smoke in `make test` runs 3).
 FUZZ_SECONDS ?= 60

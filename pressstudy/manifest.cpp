@@ -140,6 +140,11 @@ Manifest readManifest(const std::string& text, const std::string& path) {
       return refuse(at(number, cellsOf(line.substr(0, quote)).size() - 1, "") +
                     ": a quoted field; the manifest takes plain cells, without quotes or commas "
                     "in them");
+    // A path cut at a NUL byte would name another file than the row shows.
+    const std::size_t nul = line.find('\0');
+    if (nul != std::string::npos)
+      return refuse(at(number, cellsOf(line.substr(0, nul)).size() - 1, "") +
+                    ": a NUL byte; the manifest is a text file");
     const std::vector<std::string> cells = cellsOf(line);
     if (header.empty()) {
       for (std::size_t c = 0; c < cells.size(); ++c) {

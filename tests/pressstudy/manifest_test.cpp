@@ -13,7 +13,7 @@ namespace {
 
 struct Bad {
   const char* name;
-  const char* manifest;
+  std::string manifest;
   const char* says;  // the refusal after "The manifest study.csv is refused: "
 };
 
@@ -54,6 +54,8 @@ const Bad kBad[] = {
     {"Quoted", "specimen,model,film\na,\"m,1.k\",f.k\n",
      "line 2, column 2: a quoted field; the manifest takes plain cells, without quotes or commas "
      "in them"},
+    {"NulInAPath", std::string("specimen,model,film\na,m.k\0.bak,f.k\n", 35),
+     "line 2, column 2: a NUL byte; the manifest is a text file"},
     {"NoRows", "specimen,model,film\n", "line 2: no row to compare"},
     {"Empty", "", "line 1: no header row"},
 };
