@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "message.h"
 #include "parallel.h"
@@ -255,16 +256,22 @@ void GridBuilder::addNode(int number, double x, double y, double z) {
   nodes_.push_back({number, x, y});
 }
 
+GridBuilder::Zeroed GridBuilder::zeroed(std::size_t count) {
+  Zeroed z(static_cast<std::int32_t*>(std::calloc(count, sizeof(std::int32_t))));
+  if (!z) throw std::bad_alloc();
+  return z;
+}
+
 Status GridBuilder::refuse(const std::string& reason) const {
   say(log_, "Deck %d of %s holds no regular grid: %s\n", deck_, path_, reason.c_str());
   return irregularGrid;
 }
 
 long long GridBuilder::placeOf(int number) const {
-  if (!dense_.empty()) {
+  if (dense_) {
     const long long i = static_cast<long long>(number) - lowest_;
-    if (i < 0 || i >= static_cast<long long>(dense_.size())) return -1;
-    return dense_[static_cast<std::size_t>(i)];
+    if (i < 0 || i >= static_cast<long long>(denseSize_)) return -1;
+    return static_cast<long long>(dense_[static_cast<std::size_t>(i)]) - 1;
   }
   const auto found = std::lower_bound(sparse_.begin(), sparse_.end(), std::pair{number, std::int32_t{-1}});
   if (found == sparse_.end() || found->first != number) return -1;
@@ -356,25 +363,28 @@ Status GridBuilder::placeNodes(Grid& grid) {
 
   // Numbers to places: dense when the numbers span at most four per node.
   const long long span = static_cast<long long>(numberHigh) - numberLow + 1;
-  dense_.clear();
+  dense_.reset();
+  denseSize_ = 0;
   sparse_.clear();
   lowest_ = numberLow;
-  if (span <= 4 * static_cast<long long>(size) + 16) dense_.assign(static_cast<std::size_t>(span), -1);
-  else sparse_.reserve(size);
+  if (span <= 4 * static_cast<long long>(size) + 16) {
+    denseSize_ = static_cast<std::size_t>(span);
+    dense_ = zeroed(denseSize_);
+  } else {
+    sparse_.reserve(size);
+  }
 
-  // The node (index) standing at each place. On the threads, each node
-  // claims its place and its number (from -1, so that a second claim of
-  // either fails); when a claim fails, the pass runs again from the start on
-  // one thread, which names the first node in the nodes' order that fails.
-  std::unique_ptr<std::int32_t[]> holder(new std::int32_t[size]);
-  inParts(size, parts, threads_, [&](std::size_t from, std::size_t to, int) {
-    std::fill(holder.get() + from, holder.get() + to, -1);
-  });
-  const bool dense = !dense_.empty();
+  // The node standing at each place (its index + 1, 0 for none). On the
+  // threads, each node claims its place and its number (from 0, so that a
+  // second claim of either fails); when a claim fails, the pass runs again
+  // from the start on one thread, which names the first node in the nodes'
+  // order that fails.
+  Zeroed holder = zeroed(size);
+  const bool dense = denseSize_ > 0;
   bool claimed = false;
   if (parts > 1) {
     const auto claim = [](std::int32_t& slot, std::int32_t value) {
-      std::int32_t free = -1;
+      std::int32_t free = 0;
       return std::atomic_ref<std::int32_t>(slot).compare_exchange_strong(free, value, std::memory_order_relaxed);
     };
     std::atomic<bool> clash{false};
@@ -383,36 +393,36 @@ Status GridBuilder::placeNodes(Grid& grid) {
       for (std::size_t i = from; i < to && !clash.load(std::memory_order_relaxed); ++i) {
         const int number = nodes_[i].number;
         const std::int32_t at = places[i];
-        bool free = claim(holder[static_cast<std::size_t>(at)], static_cast<std::int32_t>(i));
-        if (free && dense) free = claim(dense_[static_cast<std::size_t>(static_cast<long long>(number) - lowest_)], at);
+        bool free = claim(holder[static_cast<std::size_t>(at)], static_cast<std::int32_t>(i + 1));
+        if (free && dense) free = claim(dense_[static_cast<std::size_t>(static_cast<long long>(number) - lowest_)], at + 1);
         else if (free) sparse_[i] = {number, at};
         if (!free) clash = true;
       }
     });
     claimed = !clash;
     if (!claimed) {
-      std::fill(holder.get(), holder.get() + size, -1);
-      std::fill(dense_.begin(), dense_.end(), -1);
+      std::fill(holder.get(), holder.get() + size, 0);
+      std::fill(dense_.get(), dense_.get() + denseSize_, 0);
       sparse_.clear();
     }
   }
   for (std::size_t i = 0; !claimed && i < size; ++i) {
     const Node& n = nodes_[i];
     const std::size_t at = static_cast<std::size_t>(places[i]);
-    if (holder[at] >= 0) {
-      return refuse("nodes " + std::to_string(nodes_[static_cast<std::size_t>(holder[at])].number) +
+    if (holder[at] > 0) {
+      return refuse("nodes " + std::to_string(nodes_[static_cast<std::size_t>(holder[at] - 1)].number) +
                     " and " + std::to_string(n.number) + " stand at the same place");
     }
-    holder[at] = static_cast<std::int32_t>(i);
-    if (!dense_.empty()) {
+    holder[at] = static_cast<std::int32_t>(i + 1);
+    if (dense) {
       std::int32_t& slot = dense_[static_cast<std::size_t>(static_cast<long long>(n.number) - lowest_)];
-      if (slot >= 0) return refuse("node number " + std::to_string(n.number) + " is given twice");
-      slot = static_cast<std::int32_t>(at);
+      if (slot > 0) return refuse("node number " + std::to_string(n.number) + " is given twice");
+      slot = static_cast<std::int32_t>(at + 1);
     } else {
       sparse_.emplace_back(n.number, static_cast<std::int32_t>(at));
     }
   }
-  if (dense_.empty()) {
+  if (!dense) {
     std::sort(sparse_.begin(), sparse_.end());
     for (std::size_t i = 1; i < sparse_.size(); ++i) {
       if (sparse_[i].first == sparse_[i - 1].first)
