@@ -1,9 +1,13 @@
 #include "grid.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "message.h"
 #include "parallel.h"
@@ -33,22 +37,115 @@ int partsFor(std::size_t size, int threads) {
   return threads <= 1 ? 1 : static_cast<int>(std::clamp<std::size_t>(size / 65536, 1, 64));
 }
 
-// The smallest coordinate (x or y, as `coordinate` takes it) above `floor`
-// (a least value, the same in any order).
-template <class Nodes, class Coordinate>
-double lowestAbove(const Nodes& nodes, Coordinate coordinate, double floor, int threads) {
+// The two axes' values side by side, [0] along x and [1] along y: each pass
+// over the nodes serves both, their searches going on in step.
+template <class T>
+using Both = std::array<T, 2>;
+
+template <class Node>
+double along(const Node& node, std::size_t axis) {
+  return axis == 0 ? node.x : node.y;
+}
+
+// The smallest coordinate along each axis above its floor (an infinite one
+// for an axis that needs none); a least value, the same in any order.
+template <class Nodes>
+Both<double> lowestAbove(const Nodes& nodes, const Both<double>& floor, int threads) {
+  const double inf = std::numeric_limits<double>::infinity();
   const int parts = partsFor(nodes.size(), threads);
-  std::vector<double> found(static_cast<std::size_t>(parts), std::numeric_limits<double>::infinity());
+  std::vector<Both<double>> found(static_cast<std::size_t>(parts), Both<double>{inf, inf});
   inParts(nodes.size(), parts, threads, [&](std::size_t from, std::size_t to, int k) {
-    double least = std::numeric_limits<double>::infinity();
+    Both<double> least{inf, inf};
     for (std::size_t i = from; i < to; ++i) {
-      const double v = coordinate(nodes[i]);
-      if (v > floor) least = std::min(least, v);
+      if (nodes[i].x > floor[0]) least[0] = std::min(least[0], nodes[i].x);
+      if (nodes[i].y > floor[1]) least[1] = std::min(least[1], nodes[i].y);
     }
     found[static_cast<std::size_t>(k)] = least;
   });
-  return *std::min_element(found.begin(), found.end());
+  Both<double> least{inf, inf};
+  for (const Both<double>& f : found) {
+    for (std::size_t a = 0; a < 2; ++a) least[a] = std::min(least[a], f[a]);
+  }
+  return least;
 }
+
+// The sums of a straight line's least-squares fit through points (c, v),
+// added one point after the other.
+struct LineSums {
+  double n = 0.0, sc = 0.0, sv = 0.0, scc = 0.0, scv = 0.0;
+  void add(double c, double v) {
+    n += 1.0;
+    sc += c;
+    sv += v;
+    scc += c * c;
+    scv += c * v;
+  }
+  double slope() const { return (n * scv - sc * sv) / (n * scc - sc * sc); }
+};
+
+// The fits of the axes to the nodes' columns and rows on `threads` threads,
+// with room for each node's column and row (4 bytes a node and axis, made
+// at the first fit and first touched by the threads that fill it).
+class Fits {
+ public:
+  Fits(std::size_t size, int threads) : size_(size), threads_(threads), parts_(partsFor(size, threads)) {}
+  void release() { columns_.reset(); }
+
+  // The sums of the straight line along each axis a with want[a] through
+  // the points (c, v) of the nodes: v the node's coordinate less origin[a],
+  // c = round(v / step[a]), for the nodes with c up to window[a]; added in
+  // the nodes' order, so that they are the sums one thread adds. The columns
+  // c (a division and a rounding each, the costly part) are found in pieces
+  // on the threads and kept, -1 beyond the window; then each axis's sums
+  // are added on a thread of their own. A column that cannot be kept (not a
+  // whole number up to 2^31 - 1) has the axes' sums added as they are found.
+  template <class Nodes>
+  Both<LineSums> sums(const Nodes& nodes, const Both<bool>& want, const Both<double>& origin,
+                      const Both<double>& step, const Both<double>& window) {
+    const auto valueOf = [&](std::size_t i, std::size_t a) { return along(nodes[i], a) - origin[a]; };
+    bool kept = parts_ > 1;
+    if (kept) {
+      if (!columns_) columns_.reset(new std::int32_t[2 * size_]);
+      std::atomic<bool> unkept{false};
+      inParts(size_, parts_, threads_, [&](std::size_t from, std::size_t to, int) {
+        for (std::size_t i = from; i < to; ++i) {
+          for (std::size_t a = 0; a < 2; ++a) {
+            if (!want[a]) continue;
+            const double c = std::round(valueOf(i, a) / step[a]);
+            std::int32_t& column = columns_[a * size_ + i];
+            if (c > window[a]) column = -1;
+            else if (c >= 0.0 && c <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+              column = static_cast<std::int32_t>(c);
+            else unkept.store(true, std::memory_order_relaxed);
+          }
+        }
+      });
+      kept = !unkept;
+    }
+    Both<LineSums> sums;
+    frame::parallelFor(2, threads_, [&](int k) {
+      const std::size_t a = static_cast<std::size_t>(k);
+      if (!want[a]) return;
+      LineSums s;
+      const std::int32_t* column = kept ? columns_.get() + a * size_ : nullptr;
+      for (std::size_t i = 0; i < size_; ++i) {
+        if (kept) {
+          if (column[i] >= 0) s.add(column[i], valueOf(i, a));
+        } else {
+          const double v = valueOf(i, a), c = std::round(v / step[a]);
+          if (!(c > window[a])) s.add(c, v);
+        }
+      }
+      sums[a] = s;
+    });
+    return sums;
+  }
+
+ private:
+  std::size_t size_;
+  int threads_, parts_;
+  std::unique_ptr<std::int32_t[]> columns_;
+};
 
 // The place of coordinate `v` along `axis`, or -1 when it is off its place.
 long long placeAlong(const Axis& axis, double v) {
@@ -60,72 +157,87 @@ long long placeAlong(const Axis& axis, double v) {
   return place;
 }
 
-// The columns (or rows) of coordinates running from `lowest` to `highest`,
-// anchored on both: the spacing is found from the lowest column and the one
-// above it. Each node lies within a thousandth of the spacing of its place,
-// so the lowest column's nodes lie within 2e-3 spacings of the lowest; the
-// spacing is not known beforehand, so the bound starts from the whole
-// extent and shrinks with the spacing found until the column above stays.
-// The spacing so found is then made good on ever farther columns (its error
-// grows with the column count) before it counts the columns. Whether every
-// coordinate then sits on its column is checked by the caller.
-template <class Nodes, class Coordinate>
-Axis axisOf(const Nodes& nodes, Coordinate coordinate, double lowest, double highest, int threads) {
-  Axis axis;
-  axis.origin = lowest;
-  axis.count = 1;
-  if (!(highest > lowest)) return axis;
-  const double extent = highest - lowest;
-  double step = extent, next = std::numeric_limits<double>::infinity();
-  for (int round = 0; round < 64; ++round) {
-    const double found = lowestAbove(nodes, coordinate, lowest + 2.5e-3 * step, threads);
-    if (!(found < next)) break;
-    next = found;
-    step = next - lowest;
+// The columns along x (a = 0) and the rows along y (a = 1) of coordinates
+// running from lowest[a] to highest[a], each anchored on both: the spacing
+// is found from the lowest column and the one above it. Each node lies
+// within a thousandth of the spacing of its place, so the lowest column's
+// nodes lie within 2e-3 spacings of the lowest; the spacing is not known
+// beforehand, so the bound starts from the whole extent and shrinks with
+// the spacing found until the column above stays. The spacing so found is
+// then made good on ever farther columns (its error grows with the column
+// count) before it counts the columns. Whether every coordinate then sits on
+// its column is checked by the caller.
+template <class Nodes>
+Both<Axis> axesOf(const Nodes& nodes, const Both<double>& lowest, const Both<double>& highest, int threads,
+                  Fits& fits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  Both<Axis> axis;
+  Both<double> extent{}, step{}, next{inf, inf}, window{32.0, 32.0};
+  Both<bool> spread{}, searching{}, fitting{};
+  for (std::size_t a = 0; a < 2; ++a) {
+    axis[a].origin = lowest[a];
+    axis[a].count = 1;
+    spread[a] = highest[a] > lowest[a];
+    extent[a] = highest[a] - lowest[a];
+    step[a] = extent[a];
+    searching[a] = spread[a];
   }
-  for (double window = 32.0; window < extent / step - 0.5; window *= 16.0) {
-    // A straight line through the coordinates of the columns up to `window`.
-    double n = 0.0, sc = 0.0, sv = 0.0, scc = 0.0, scv = 0.0;
-    for (const auto& node : nodes) {
-      const double v = coordinate(node) - lowest;
-      const double c = std::round(v / step);
-      if (c > window) continue;
-      n += 1.0;
-      sc += c;
-      sv += v;
-      scc += c * c;
-      scv += c * v;
+  for (int round = 0; round < 64 && (searching[0] || searching[1]); ++round) {
+    Both<double> floor{inf, inf};
+    for (std::size_t a = 0; a < 2; ++a) {
+      if (searching[a]) floor[a] = lowest[a] + 2.5e-3 * step[a];
     }
-    const double slope = (n * scv - sc * sv) / (n * scc - sc * sc);
-    if (!(slope > 0.0)) break;
-    step = slope;
+    const Both<double> found = lowestAbove(nodes, floor, threads);
+    for (std::size_t a = 0; a < 2; ++a) {
+      if (!searching[a]) continue;
+      if (!(found[a] < next[a])) {
+        searching[a] = false;
+        continue;
+      }
+      next[a] = found[a];
+      step[a] = next[a] - lowest[a];
+    }
   }
-  const double gaps = std::round(extent / step);
-  // More columns than nodes can never be filled; the caller refuses them.
-  axis.count = gaps < 1e15 ? static_cast<long long>(gaps) + 1 : 1000000000000000LL;
-  axis.step = extent / static_cast<double>(axis.count - 1);
+  // A straight line through the coordinates of the columns up to `window`.
+  for (std::size_t a = 0; a < 2; ++a) fitting[a] = spread[a] && window[a] < extent[a] / step[a] - 0.5;
+  while (fitting[0] || fitting[1]) {
+    const Both<LineSums> s = fits.sums(nodes, fitting, lowest, step, window);
+    for (std::size_t a = 0; a < 2; ++a) {
+      if (!fitting[a]) continue;
+      const double slope = s[a].slope();
+      if (!(slope > 0.0)) {
+        fitting[a] = false;
+        continue;
+      }
+      step[a] = slope;
+      window[a] *= 16.0;
+      fitting[a] = window[a] < extent[a] / step[a] - 0.5;
+    }
+  }
+  for (std::size_t a = 0; a < 2; ++a) {
+    if (!spread[a]) continue;
+    const double gaps = std::round(extent[a] / step[a]);
+    // More columns than nodes can never be filled; the caller refuses them.
+    axis[a].count = gaps < 1e15 ? static_cast<long long>(gaps) + 1 : 1000000000000000LL;
+    axis[a].step = extent[a] / static_cast<double>(axis[a].count - 1);
+  }
   return axis;
 }
 
-// The columns of `anchored` with origin and spacing fitted by least squares
-// to every node's coordinate at its place: a grid whose nodes all stand off
-// their places by up to a thousandth of the spacing is not anchored on its
-// extreme nodes.
-template <class Nodes, class Coordinate>
-Axis fittedAxis(const Nodes& nodes, Coordinate coordinate, const Axis& anchored) {
-  double n = 0.0, sc = 0.0, sv = 0.0, scc = 0.0, scv = 0.0;
-  for (const auto& node : nodes) {
-    const double v = coordinate(node) - anchored.origin;
-    const double c = std::round(v / anchored.step);
-    n += 1.0;
-    sc += c;
-    sv += v;
-    scc += c * c;
-    scv += c * v;
+// The columns and rows of `anchored` with origin and spacing fitted by least
+// squares to every node's coordinate at its place: a grid whose nodes all
+// stand off their places by up to a thousandth of the spacing is not
+// anchored on its extreme nodes.
+template <class Nodes>
+Both<Axis> fittedAxes(const Nodes& nodes, const Both<Axis>& anchored, Fits& fits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const Both<LineSums> s = fits.sums(nodes, {true, true}, {anchored[0].origin, anchored[1].origin},
+                                     {anchored[0].step, anchored[1].step}, {inf, inf});
+  Both<Axis> fitted = anchored;
+  for (std::size_t a = 0; a < 2; ++a) {
+    fitted[a].step = s[a].slope();
+    fitted[a].origin = anchored[a].origin + (s[a].sv - fitted[a].step * s[a].sc) / s[a].n;
   }
-  Axis fitted = anchored;
-  fitted.step = (n * scv - sc * sv) / (n * scc - sc * sc);
-  fitted.origin = anchored.origin + (sv - fitted.step * sc) / n;
   return fitted;
 }
 
@@ -144,16 +256,22 @@ void GridBuilder::addNode(int number, double x, double y, double z) {
   nodes_.push_back({number, x, y});
 }
 
+GridBuilder::Zeroed GridBuilder::zeroed(std::size_t count) {
+  Zeroed z(static_cast<std::int32_t*>(std::calloc(count, sizeof(std::int32_t))));
+  if (!z) throw std::bad_alloc();
+  return z;
+}
+
 Status GridBuilder::refuse(const std::string& reason) const {
   say(log_, "Deck %d of %s holds no regular grid: %s\n", deck_, path_, reason.c_str());
   return irregularGrid;
 }
 
 long long GridBuilder::placeOf(int number) const {
-  if (!dense_.empty()) {
+  if (dense_) {
     const long long i = static_cast<long long>(number) - lowest_;
-    if (i < 0 || i >= static_cast<long long>(dense_.size())) return -1;
-    return dense_[static_cast<std::size_t>(i)];
+    if (i < 0 || i >= static_cast<long long>(denseSize_)) return -1;
+    return static_cast<long long>(dense_[static_cast<std::size_t>(i)]) - 1;
   }
   const auto found = std::lower_bound(sparse_.begin(), sparse_.end(), std::pair{number, std::int32_t{-1}});
   if (found == sparse_.end() || found->first != number) return -1;
@@ -195,10 +313,10 @@ Status GridBuilder::placeNodes(Grid& grid) {
     numberLow = std::min(numberLow, e.numberLow);
     numberHigh = std::max(numberHigh, e.numberHigh);
   }
-  const auto xOf = [](const Node& n) { return n.x; };
-  const auto yOf = [](const Node& n) { return n.y; };
-  Axis ax = axisOf(nodes_, xOf, xLow, xHigh, threads_);
-  Axis ay = axisOf(nodes_, yOf, yLow, yHigh, threads_);
+  Fits fits(size, threads_);
+  const Both<Axis> axes = axesOf(nodes_, {xLow, yLow}, {xHigh, yHigh}, threads_, fits);
+  fits.release();
+  Axis ax = axes[0], ay = axes[1];
   if (ax.count < 2 || ay.count < 2) {
     return refuse("it needs at least 2 columns and 2 rows, it has " + std::to_string(ax.count) +
                   " x " + std::to_string(ay.count));
@@ -209,8 +327,10 @@ Status GridBuilder::placeNodes(Grid& grid) {
                   " columns by " + std::to_string(ay.count) + " equally spaced rows");
   }
   // Each node's place, -1 for a node off its place; the first node off its
-  // place (the first of the first piece that has one), or -1.
-  std::vector<std::int32_t> places(size);
+  // place (the first of the first piece that has one), or -1. (The places
+  // are left unset until then, so that the threads that set them touch
+  // their pages first.)
+  std::unique_ptr<std::int32_t[]> places(new std::int32_t[size]);
   const auto firstOff = [&](const Axis& x, const Axis& y) -> long long {
     std::vector<long long> first(static_cast<std::size_t>(parts), -1);
     inParts(size, parts, threads_, [&](std::size_t from, std::size_t to, int k) {
@@ -231,49 +351,86 @@ Status GridBuilder::placeNodes(Grid& grid) {
   // places all over. A node off both is named as the anchored grid sees it.
   const long long off = firstOff(ax, ay);
   if (off >= 0) {
-    const Axis fx = fittedAxis(nodes_, xOf, ax), fy = fittedAxis(nodes_, yOf, ay);
-    if (firstOff(fx, fy) >= 0) {
+    const Both<Axis> fitted = fittedAxes(nodes_, {ax, ay}, fits);
+    fits.release();
+    if (firstOff(fitted[0], fitted[1]) >= 0) {
       return refuse("node " + std::to_string(nodes_[static_cast<std::size_t>(off)].number) +
                     " is off the equally spaced columns and rows");
     }
-    ax = fx;
-    ay = fy;
+    ax = fitted[0];
+    ay = fitted[1];
   }
 
   // Numbers to places: dense when the numbers span at most four per node.
   const long long span = static_cast<long long>(numberHigh) - numberLow + 1;
-  dense_.clear();
+  dense_.reset();
+  denseSize_ = 0;
   sparse_.clear();
   lowest_ = numberLow;
-  if (span <= 4 * static_cast<long long>(size) + 16) dense_.assign(static_cast<std::size_t>(span), -1);
-  else sparse_.reserve(size);
+  if (span <= 4 * static_cast<long long>(size) + 16) {
+    denseSize_ = static_cast<std::size_t>(span);
+    dense_ = zeroed(denseSize_);
+  } else {
+    sparse_.reserve(size);
+  }
 
-  std::vector<std::int32_t> holder(size, -1);  // the node (index) standing at each place
-  for (std::size_t i = 0; i < size; ++i) {
+  // The node standing at each place (its index + 1, 0 for none). On the
+  // threads, each node claims its place and its number (from 0, so that a
+  // second claim of either fails); when a claim fails, the pass runs again
+  // from the start on one thread, which names the first node in the nodes'
+  // order that fails.
+  Zeroed holder = zeroed(size);
+  const bool dense = denseSize_ > 0;
+  bool claimed = false;
+  if (parts > 1) {
+    const auto claim = [](std::int32_t& slot, std::int32_t value) {
+      std::int32_t free = 0;
+      return std::atomic_ref<std::int32_t>(slot).compare_exchange_strong(free, value, std::memory_order_relaxed);
+    };
+    std::atomic<bool> clash{false};
+    if (!dense) sparse_.resize(size);
+    inParts(size, parts, threads_, [&](std::size_t from, std::size_t to, int) {
+      for (std::size_t i = from; i < to && !clash.load(std::memory_order_relaxed); ++i) {
+        const int number = nodes_[i].number;
+        const std::int32_t at = places[i];
+        bool free = claim(holder[static_cast<std::size_t>(at)], static_cast<std::int32_t>(i + 1));
+        if (free && dense) free = claim(dense_[static_cast<std::size_t>(static_cast<long long>(number) - lowest_)], at + 1);
+        else if (free) sparse_[i] = {number, at};
+        if (!free) clash = true;
+      }
+    });
+    claimed = !clash;
+    if (!claimed) {
+      std::fill(holder.get(), holder.get() + size, 0);
+      std::fill(dense_.get(), dense_.get() + denseSize_, 0);
+      sparse_.clear();
+    }
+  }
+  for (std::size_t i = 0; !claimed && i < size; ++i) {
     const Node& n = nodes_[i];
     const std::size_t at = static_cast<std::size_t>(places[i]);
-    if (holder[at] >= 0) {
-      return refuse("nodes " + std::to_string(nodes_[static_cast<std::size_t>(holder[at])].number) +
+    if (holder[at] > 0) {
+      return refuse("nodes " + std::to_string(nodes_[static_cast<std::size_t>(holder[at] - 1)].number) +
                     " and " + std::to_string(n.number) + " stand at the same place");
     }
-    holder[at] = static_cast<std::int32_t>(i);
-    if (!dense_.empty()) {
+    holder[at] = static_cast<std::int32_t>(i + 1);
+    if (dense) {
       std::int32_t& slot = dense_[static_cast<std::size_t>(static_cast<long long>(n.number) - lowest_)];
-      if (slot >= 0) return refuse("node number " + std::to_string(n.number) + " is given twice");
-      slot = static_cast<std::int32_t>(at);
+      if (slot > 0) return refuse("node number " + std::to_string(n.number) + " is given twice");
+      slot = static_cast<std::int32_t>(at + 1);
     } else {
       sparse_.emplace_back(n.number, static_cast<std::int32_t>(at));
     }
   }
-  if (dense_.empty()) {
+  if (!dense) {
     std::sort(sparse_.begin(), sparse_.end());
     for (std::size_t i = 1; i < sparse_.size(); ++i) {
       if (sparse_[i].first == sparse_[i - 1].first)
         return refuse("node number " + std::to_string(sparse_[i].first) + " is given twice");
     }
   }
-  std::vector<std::int32_t>().swap(holder);
-  std::vector<std::int32_t>().swap(places);
+  holder.reset();
+  places.reset();
   std::vector<Node>().swap(nodes_);
 
   grid.nx = static_cast<int>(ax.count);
