@@ -482,30 +482,64 @@ void DeckParser::openShell(int line, int number, const int corners[4]) {
   shellLine_ = line;
 }
 
-void DeckParser::takeSegment(const DeckSegment& segment, std::size_t expectedNodes) {
-  if (status_ != ok) return;
-  if (!segment.nodes.empty()) {
-    if (builder_.nodeCount() == 0) {
+void DeckParser::takeNodes(const std::vector<const DeckSegment*>& segments) {
+  std::vector<const std::vector<GridNode>*> lists;
+  lists.reserve(segments.size());
+  std::size_t total = 0;
+  for (const DeckSegment* s : segments) {
+    if (s->nodes.empty()) continue;
+    if (lists.empty() && builder_.nodeCount() == 0) {
+      std::size_t count = 0;
+      for (const DeckSegment* t : segments) count += t->nodes.size();
       // Room beforehand, so that the list does not grow (and copy) as it is
       // read; without it (no memory for the estimate) it grows.
       try {
-        builder_.reserve(std::max(expectedNodes, segment.nodes.size()));
+        builder_.reserve(std::max(s->expectedNodes, count));
       } catch (const std::bad_alloc&) {
-        builder_.reserve(segment.nodes.size());
+        builder_.reserve(count);
       }
     }
-    for (const GridNode& n : segment.nodes) builder_.addNode(n.number, n.x, n.y, n.z);
+    lists.push_back(&s->nodes);
+    total += s->nodes.size();
   }
-  if (segment.leading && !closeShell(segment.leadingPressure)) return;
+  if (total > 0) builder_.addNodes(lists);
+}
+
+bool DeckParser::takeShells(const DeckSegment& segment) {
+  if (segment.leading && !closeShell(segment.leadingPressure)) return false;
   for (const PressureShell& s : segment.shells) {
     openShell(0, s.number, s.node);
-    if (!closeShell(s.pressure)) return;
+    if (!closeShell(s.pressure)) return false;
   }
   if (segment.trailing) openShell(segment.trailingLine, segment.trailingShell.number, segment.trailingShell.node);
-  if (segment.status != ok) {
-    if (log_ != nullptr) *log_ += segment.message;
-    else std::fputs(segment.message.c_str(), stdout);
-    fail(segment.status);
+  return true;
+}
+
+void DeckParser::takeSegments(const std::vector<const DeckSegment*>& segments) {
+  if (status_ != ok || segments.empty()) return;
+  std::vector<const DeckSegment*> taken;  // up to the first faulty one
+  for (const DeckSegment* s : segments) {
+    taken.push_back(s);
+    if (s->status != ok) break;
+  }
+  // Runs of node segments and shell segments, in turn.
+  for (std::size_t i = 0; i < taken.size();) {
+    if (taken[i]->role != DeckSegment::Role::nodes) {
+      if (!takeShells(*taken[i])) return;
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < taken.size() && taken[j]->role == DeckSegment::Role::nodes) ++j;
+    takeNodes(std::vector<const DeckSegment*>(taken.begin() + static_cast<std::ptrdiff_t>(i),
+                                              taken.begin() + static_cast<std::ptrdiff_t>(j)));
+    i = j;
+  }
+  const DeckSegment& last = *taken.back();
+  if (last.status != ok) {
+    if (log_ != nullptr) *log_ += last.message;
+    else std::fputs(last.message.c_str(), stdout);
+    fail(last.status);
   }
 }
 

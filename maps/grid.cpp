@@ -144,6 +144,34 @@ void GridBuilder::addNode(int number, double x, double y, double z) {
   nodes_.push_back({number, x, y});
 }
 
+void GridBuilder::addNodes(const std::vector<const std::vector<GridNode>*>& lists) {
+  std::vector<std::size_t> offset(lists.size() + 1, nodes_.size());
+  for (std::size_t i = 0; i < lists.size(); ++i) offset[i + 1] = offset[i] + lists[i]->size();
+  nodes_.resize(offset.back());
+  // Each list's first node off the plane z = 0 (its index in the node
+  // list), the first of them in the lists' order named as addNode names it.
+  const std::size_t none = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> firstOff(lists.size(), none);
+  frame::parallelFor(static_cast<int>(lists.size()), threads_, [&](int l) {
+    const std::size_t i = static_cast<std::size_t>(l);
+    const std::vector<GridNode>& list = *lists[i];
+    Node* to = nodes_.data() + offset[i];
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const GridNode& n = list[k];
+      to[k] = Node(n.number, n.x, n.y);
+      if (n.z != 0.0 && firstOff[i] == none) firstOff[i] = offset[i] + k;
+    }
+  });
+  if (anyOffPlane_) return;
+  for (std::size_t at : firstOff) {
+    if (at != none) {
+      anyOffPlane_ = true;
+      offPlane_ = nodes_[at].number;
+      return;
+    }
+  }
+}
+
 Status GridBuilder::refuse(const std::string& reason) const {
   say(log_, "Deck %d of %s holds no regular grid: %s\n", deck_, path_, reason.c_str());
   return irregularGrid;

@@ -54,6 +54,9 @@ class GridBuilder {
   // A new node block: the nodes given before are dropped.
   void clearNodes();
   void addNode(int number, double x, double y, double z);
+  // The nodes of `lists`, in their order, as addNode on each: the list
+  // grows once and the lists are copied side by side.
+  void addNodes(const std::vector<const std::vector<GridNode>*>& lists);
   std::size_t nodeCount() const { return nodes_.size(); }
 
   // Places the nodes given on a regular grid in `grid` (every node without
@@ -72,6 +75,10 @@ class GridBuilder {
 
  private:
   struct Node {
+    // Left unset, so that the list grows for a batch of nodes without a
+    // pass that clears what the batch then fills.
+    Node() {}
+    Node(int n, double px, double py) : number(n), x(px), y(py) {}
     int number;
     double x, y;
   };
