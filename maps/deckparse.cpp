@@ -505,7 +505,7 @@ void DeckParser::takeNodes(const std::vector<const DeckSegment*>& segments) {
   if (total > 0) builder_.addNodes(lists);
 }
 
-bool DeckParser::takeShells(const DeckSegment& segment) {
+bool DeckParser::takeShellsOf(const DeckSegment& segment) {
   if (segment.leading && !closeShell(segment.leadingPressure)) return false;
   for (const PressureShell& s : segment.shells) {
     openShell(0, s.number, s.node);
@@ -515,6 +515,37 @@ bool DeckParser::takeShells(const DeckSegment& segment) {
   return true;
 }
 
+bool DeckParser::takeShells(const std::vector<const DeckSegment*>& segments) {
+  std::size_t i = 0;
+  // The first shell places the grid (or says why there is none): the
+  // segments one by one up to the one that holds it.
+  for (; i < segments.size() && shellCount_ == 0; ++i) {
+    if (!takeShellsOf(*segments[i])) return false;
+  }
+  std::vector<GridBuilder::ShellRun> runs;
+  runs.reserve(segments.size() - i);
+  for (; i < segments.size(); ++i) {
+    const DeckSegment& s = *segments[i];
+    GridBuilder::ShellRun run;
+    if (s.leading) {
+      // The thickness line of the shell open before the segment.
+      run.hasLead = true;
+      run.lead.number = shellNumber_;
+      std::copy(corners_, corners_ + 4, run.lead.node);
+      std::copy(s.leadingPressure, s.leadingPressure + 4, run.lead.pressure);
+    }
+    run.shells = s.shells.data();
+    run.count = s.shells.size();
+    if (run.hasLead || run.count > 0) {
+      shellOpen_ = false;
+      shellCount_ += static_cast<int>(run.count) + (run.hasLead ? 1 : 0);
+      runs.push_back(run);
+    }
+    if (s.trailing) openShell(s.trailingLine, s.trailingShell.number, s.trailingShell.node);
+  }
+  return runs.empty() || fail(builder_.addShells(grid_, runs)) == ok;
+}
+
 void DeckParser::takeSegments(const std::vector<const DeckSegment*>& segments) {
   if (status_ != ok || segments.empty()) return;
   std::vector<const DeckSegment*> taken;  // up to the first faulty one
@@ -522,17 +553,16 @@ void DeckParser::takeSegments(const std::vector<const DeckSegment*>& segments) {
     taken.push_back(s);
     if (s->status != ok) break;
   }
-  // Runs of node segments and shell segments, in turn.
+  // Runs of node segments and of shell segments, in turn (the segments
+  // passed over hold nothing).
   for (std::size_t i = 0; i < taken.size();) {
-    if (taken[i]->role != DeckSegment::Role::nodes) {
-      if (!takeShells(*taken[i])) return;
-      ++i;
-      continue;
-    }
+    const DeckSegment::Role role = taken[i]->role;
     std::size_t j = i;
-    while (j < taken.size() && taken[j]->role == DeckSegment::Role::nodes) ++j;
-    takeNodes(std::vector<const DeckSegment*>(taken.begin() + static_cast<std::ptrdiff_t>(i),
-                                              taken.begin() + static_cast<std::ptrdiff_t>(j)));
+    while (j < taken.size() && taken[j]->role == role) ++j;
+    const std::vector<const DeckSegment*> run(taken.begin() + static_cast<std::ptrdiff_t>(i),
+                                              taken.begin() + static_cast<std::ptrdiff_t>(j));
+    if (role == DeckSegment::Role::nodes) takeNodes(run);
+    else if (role == DeckSegment::Role::shells && !takeShells(run)) return;
     i = j;
   }
   const DeckSegment& last = *taken.back();

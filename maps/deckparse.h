@@ -132,8 +132,11 @@ class DeckParser {
   Status fail(Status s) { return status_ = s; }
   // Consecutive segments of nodes: their lists onto the builder's.
   void takeNodes(const std::vector<const DeckSegment*>& segments);
+  // Consecutive segments of shells: one by one up to the first shell,
+  // which places the grid, the rest at once; false once the parse has failed.
+  bool takeShells(const std::vector<const DeckSegment*>& segments);
   // A segment's shells one by one.
-  bool takeShells(const DeckSegment& segment);
+  bool takeShellsOf(const DeckSegment& segment);
   // The connectivity line of shell `number` with its four corners waits for
   // its thickness line.
   void openShell(int line, int number, const int corners[4]);
