@@ -482,30 +482,94 @@ void DeckParser::openShell(int line, int number, const int corners[4]) {
   shellLine_ = line;
 }
 
-void DeckParser::takeSegment(const DeckSegment& segment, std::size_t expectedNodes) {
-  if (status_ != ok) return;
-  if (!segment.nodes.empty()) {
-    if (builder_.nodeCount() == 0) {
+void DeckParser::takeNodes(const std::vector<const DeckSegment*>& segments) {
+  std::vector<const std::vector<GridNode>*> lists;
+  lists.reserve(segments.size());
+  std::size_t total = 0;
+  for (const DeckSegment* s : segments) {
+    if (s->nodes.empty()) continue;
+    if (lists.empty() && builder_.nodeCount() == 0) {
+      std::size_t count = 0;
+      for (const DeckSegment* t : segments) count += t->nodes.size();
       // Room beforehand, so that the list does not grow (and copy) as it is
       // read; without it (no memory for the estimate) it grows.
       try {
-        builder_.reserve(std::max(expectedNodes, segment.nodes.size()));
+        builder_.reserve(std::max(s->expectedNodes, count));
       } catch (const std::bad_alloc&) {
-        builder_.reserve(segment.nodes.size());
+        builder_.reserve(count);
       }
     }
-    for (const GridNode& n : segment.nodes) builder_.addNode(n.number, n.x, n.y, n.z);
+    lists.push_back(&s->nodes);
+    total += s->nodes.size();
   }
-  if (segment.leading && !closeShell(segment.leadingPressure)) return;
+  if (total > 0) builder_.addNodes(lists);
+}
+
+bool DeckParser::takeShellsOf(const DeckSegment& segment) {
+  if (segment.leading && !closeShell(segment.leadingPressure)) return false;
   for (const PressureShell& s : segment.shells) {
     openShell(0, s.number, s.node);
-    if (!closeShell(s.pressure)) return;
+    if (!closeShell(s.pressure)) return false;
   }
   if (segment.trailing) openShell(segment.trailingLine, segment.trailingShell.number, segment.trailingShell.node);
-  if (segment.status != ok) {
-    if (log_ != nullptr) *log_ += segment.message;
-    else std::fputs(segment.message.c_str(), stdout);
-    fail(segment.status);
+  return true;
+}
+
+bool DeckParser::takeShells(const std::vector<const DeckSegment*>& segments) {
+  std::size_t i = 0;
+  // The first shell places the grid (or says why there is none): the
+  // segments one by one up to the one that holds it.
+  for (; i < segments.size() && shellCount_ == 0; ++i) {
+    if (!takeShellsOf(*segments[i])) return false;
+  }
+  std::vector<GridBuilder::ShellRun> runs;
+  runs.reserve(segments.size() - i);
+  for (; i < segments.size(); ++i) {
+    const DeckSegment& s = *segments[i];
+    GridBuilder::ShellRun run;
+    if (s.leading) {
+      // The thickness line of the shell open before the segment.
+      run.hasLead = true;
+      run.lead.number = shellNumber_;
+      std::copy(corners_, corners_ + 4, run.lead.node);
+      std::copy(s.leadingPressure, s.leadingPressure + 4, run.lead.pressure);
+    }
+    run.shells = s.shells.data();
+    run.count = s.shells.size();
+    if (run.hasLead || run.count > 0) {
+      shellOpen_ = false;
+      shellCount_ += static_cast<int>(run.count) + (run.hasLead ? 1 : 0);
+      runs.push_back(run);
+    }
+    if (s.trailing) openShell(s.trailingLine, s.trailingShell.number, s.trailingShell.node);
+  }
+  return runs.empty() || fail(builder_.addShells(grid_, runs)) == ok;
+}
+
+void DeckParser::takeSegments(const std::vector<const DeckSegment*>& segments) {
+  if (status_ != ok || segments.empty()) return;
+  std::vector<const DeckSegment*> taken;  // up to the first faulty one
+  for (const DeckSegment* s : segments) {
+    taken.push_back(s);
+    if (s->status != ok) break;
+  }
+  // Runs of node segments and of shell segments, in turn (the segments
+  // passed over hold nothing).
+  for (std::size_t i = 0; i < taken.size();) {
+    const DeckSegment::Role role = taken[i]->role;
+    std::size_t j = i;
+    while (j < taken.size() && taken[j]->role == role) ++j;
+    const std::vector<const DeckSegment*> run(taken.begin() + static_cast<std::ptrdiff_t>(i),
+                                              taken.begin() + static_cast<std::ptrdiff_t>(j));
+    if (role == DeckSegment::Role::nodes) takeNodes(run);
+    else if (role == DeckSegment::Role::shells && !takeShells(run)) return;
+    i = j;
+  }
+  const DeckSegment& last = *taken.back();
+  if (last.status != ok) {
+    if (log_ != nullptr) *log_ += last.message;
+    else std::fputs(last.message.c_str(), stdout);
+    fail(last.status);
   }
 }
 

@@ -117,16 +117,26 @@ class DeckParser {
   // line that gives no finite numbers, or a shell without its thickness
   // line), noGrid, irregularGrid (as GridBuilder), noShells.
   Status finish();
-  // The records of a segment of the deck's data lines parsed on its own
-  // (see parseSegment), in the order of its lines: its nodes, its shells,
-  // then its first faulty line. Nothing once the parse has failed. A
-  // first node block is given room for about `expectedNodes` nodes (an
-  // estimate from the file's size) before it grows.
-  void takeSegment(const DeckSegment& segment, std::size_t expectedNodes);
+  // The records of segments of the deck's data lines that follow one
+  // another with no keyword line between them, each parsed on its own (see
+  // parseSegment), in the order of their lines: their nodes, their shells,
+  // then the first faulty line (the segments behind it are not looked at).
+  // Nothing once the parse has failed. A first node block is given room
+  // for about the first segment's expectedNodes before it grows. The
+  // records are taken on the parser's threads, with the same result as
+  // one by one.
+  void takeSegments(const std::vector<const DeckSegment*>& segments);
   Grid& grid() { return grid_; }
 
  private:
   Status fail(Status s) { return status_ = s; }
+  // Consecutive segments of nodes: their lists onto the builder's.
+  void takeNodes(const std::vector<const DeckSegment*>& segments);
+  // Consecutive segments of shells: one by one up to the first shell,
+  // which places the grid, the rest at once; false once the parse has failed.
+  bool takeShells(const std::vector<const DeckSegment*>& segments);
+  // A segment's shells one by one.
+  bool takeShellsOf(const DeckSegment& segment);
   // The connectivity line of shell `number` with its four corners waits for
   // its thickness line.
   void openShell(int line, int number, const int corners[4]);
@@ -171,6 +181,9 @@ struct DeckSegment {
   PressureShell trailingShell{};   // its number and corners
   Status status = ok;              // unreadableLine at its first faulty line
   std::string message;             // that line's message
+  // The nodes the node list should have room for when it begins with
+  // this segment's (an estimate from the file's size, set by the reader).
+  std::size_t expectedNodes = 0;
 };
 
 // Follows the decks of a file block by block, as DeckTracker follows them

@@ -262,6 +262,34 @@ GridBuilder::Zeroed GridBuilder::zeroed(std::size_t count) {
   return z;
 }
 
+void GridBuilder::addNodes(const std::vector<const std::vector<GridNode>*>& lists) {
+  std::vector<std::size_t> offset(lists.size() + 1, nodes_.size());
+  for (std::size_t i = 0; i < lists.size(); ++i) offset[i + 1] = offset[i] + lists[i]->size();
+  nodes_.resize(offset.back());
+  // Each list's first node off the plane z = 0 (its index in the node
+  // list), the first of them in the lists' order named as addNode names it.
+  const std::size_t none = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> firstOff(lists.size(), none);
+  frame::parallelFor(static_cast<int>(lists.size()), threads_, [&](int l) {
+    const std::size_t i = static_cast<std::size_t>(l);
+    const std::vector<GridNode>& list = *lists[i];
+    Node* to = nodes_.data() + offset[i];
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const GridNode& n = list[k];
+      to[k] = Node(n.number, n.x, n.y);
+      if (n.z != 0.0 && firstOff[i] == none) firstOff[i] = offset[i] + k;
+    }
+  });
+  if (anyOffPlane_) return;
+  for (std::size_t at : firstOff) {
+    if (at != none) {
+      anyOffPlane_ = true;
+      offPlane_ = nodes_[at].number;
+      return;
+    }
+  }
+}
+
 Status GridBuilder::refuse(const std::string& reason) const {
   say(log_, "Deck %d of %s holds no regular grid: %s\n", deck_, path_, reason.c_str());
   return irregularGrid;
@@ -459,10 +487,121 @@ Status GridBuilder::addShell(Grid& grid, int number, const int node[4], const do
       grid.value[at] = p;
       grid.mark[at] = p == kOutsideMark ? Mark::outside : Mark::pressure;
     } else if (grid.value[at] != p && !conflicted_[at]) {
-      conflicted_[at] = true;
+      conflicted_[at] = 1;
       ++grid.conflicts;
     }
   }
+  return ok;
+}
+
+Status GridBuilder::addShells(Grid& grid, const std::vector<ShellRun>& runs) {
+  std::vector<std::size_t> first(runs.size() + 1, 0);  // each run's first shell in the batch
+  for (std::size_t r = 0; r < runs.size(); ++r)
+    first[r + 1] = first[r] + (runs[r].hasLead ? 1 : 0) + runs[r].count;
+  const std::size_t total = first.back();
+  const auto oneByOne = [&] {
+    for (const ShellRun& run : runs) {
+      if (run.hasLead) {
+        const Status s = addShell(grid, run.lead.number, run.lead.node, run.lead.pressure);
+        if (s != ok) return s;
+      }
+      for (std::size_t i = 0; i < run.count; ++i) {
+        const PressureShell& shell = run.shells[i];
+        const Status s = addShell(grid, shell.number, shell.node, shell.pressure);
+        if (s != ok) return s;
+      }
+    }
+    return ok;
+  };
+  // A corner's key, shell * 4 + corner, fits 32 bits below the unclaimed mark.
+  const std::uint32_t unclaimed = std::numeric_limits<std::uint32_t>::max();
+  if (threads_ <= 1 || total >= (std::size_t{1} << 30) - 1) return oneByOne();
+  const std::size_t size = grid.value.size();
+  if (claimSize_ != size) {
+    claim_.reset(new std::uint32_t[size]);
+    claimSize_ = size;
+    inParts(size, partsFor(size, threads_), threads_, [&](std::size_t from, std::size_t to, int) {
+      std::fill(claim_.get() + from, claim_.get() + to, unclaimed);
+    });
+  }
+  corners_.resize(4 * total);
+  // Run r's shells in turn: each(shell in the batch, shell).
+  const auto eachShell = [&](std::size_t r, const auto& each) {
+    const ShellRun& run = runs[r];
+    std::size_t q = first[r];
+    if (run.hasLead) each(q++, run.lead);
+    for (std::size_t i = 0; i < run.count; ++i) each(q++, run.shells[i]);
+  };
+  const int count = static_cast<int>(runs.size());
+  // Each corner's place, flagged `fresh` when the place had no value before
+  // the batch; such a place is claimed by its first corner in the batch (the
+  // least key, whatever the order the claims come in).
+  const std::uint32_t fresh = 0x80000000u, noPlace = 0x7fffffffu;
+  std::vector<char> faulty(runs.size(), 0);
+  frame::parallelFor(count, threads_, [&](int r) {
+    eachShell(static_cast<std::size_t>(r), [&](std::size_t q, const PressureShell& shell) {
+      for (int k = 0; k < 4; ++k) {
+        const long long place = placeOf(shell.node[k]);
+        std::uint32_t& corner = corners_[4 * q + static_cast<std::size_t>(k)];
+        if (place < 0) {
+          faulty[static_cast<std::size_t>(r)] = 1;
+          corner = noPlace;
+          continue;
+        }
+        const std::size_t at = static_cast<std::size_t>(place);
+        corner = static_cast<std::uint32_t>(place);
+        if (grid.mark[at] != Mark::none) continue;
+        corner |= fresh;
+        const std::uint32_t key = static_cast<std::uint32_t>(4 * q) + static_cast<std::uint32_t>(k);
+        std::atomic_ref<std::uint32_t> slot(claim_[at]);
+        std::uint32_t seen = slot.load(std::memory_order_relaxed);
+        while (key < seen && !slot.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
+        }
+      }
+    });
+  });
+  if (std::find(faulty.begin(), faulty.end(), 1) != faulty.end()) {
+    // The claims let go, and the shells one by one, up to the first faulty
+    // one, named as they name it.
+    for (std::uint32_t corner : corners_) {
+      if ((corner & fresh) != 0) claim_[corner & ~fresh] = unclaimed;
+    }
+    return oneByOne();
+  }
+  const auto won = [&](std::uint32_t corner, std::size_t q, int k) {
+    return (corner & fresh) != 0 &&
+           claim_[corner & ~fresh] == static_cast<std::uint32_t>(4 * q) + static_cast<std::uint32_t>(k);
+  };
+  // The first corners give their places their pressures ...
+  frame::parallelFor(count, threads_, [&](int r) {
+    eachShell(static_cast<std::size_t>(r), [&](std::size_t q, const PressureShell& shell) {
+      for (int k = 0; k < 4; ++k) {
+        const std::uint32_t corner = corners_[4 * q + static_cast<std::size_t>(k)];
+        if (!won(corner, q, k)) continue;
+        const std::size_t at = corner & ~fresh;
+        const double p = shell.pressure[k];
+        grid.value[at] = p;
+        grid.mark[at] = p == kOutsideMark ? Mark::outside : Mark::pressure;
+      }
+    });
+  });
+  // ... and every other corner with another pressure makes its place a
+  // conflict, counted once.
+  std::vector<int> conflicts(runs.size(), 0);
+  frame::parallelFor(count, threads_, [&](int r) {
+    int found = 0;
+    eachShell(static_cast<std::size_t>(r), [&](std::size_t q, const PressureShell& shell) {
+      for (int k = 0; k < 4; ++k) {
+        const std::uint32_t corner = corners_[4 * q + static_cast<std::size_t>(k)];
+        const std::size_t at = corner & ~fresh;
+        if (won(corner, q, k) || grid.value[at] == shell.pressure[k]) continue;
+        std::atomic_ref<std::uint8_t> flag(conflicted_[at]);
+        if (flag.load(std::memory_order_relaxed) == 0 && flag.exchange(1, std::memory_order_relaxed) == 0) ++found;
+      }
+    });
+    conflicts[static_cast<std::size_t>(r)] = found;
+  });
+  for (int c : conflicts) grid.conflicts += c;
   return ok;
 }
 

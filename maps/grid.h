@@ -56,6 +56,9 @@ class GridBuilder {
   // A new node block: the nodes given before are dropped.
   void clearNodes();
   void addNode(int number, double x, double y, double z);
+  // The nodes of `lists`, in their order, as addNode on each: the list
+  // grows once and the lists are copied side by side.
+  void addNodes(const std::vector<const std::vector<GridNode>*>& lists);
   std::size_t nodeCount() const { return nodes_.size(); }
 
   // Places the nodes given on a regular grid in `grid` (every node without
@@ -72,8 +75,25 @@ class GridBuilder {
   // printing the reason when a corner is no grid node, else ok.
   Status addShell(Grid& grid, int number, const int node[4], const double pressure[4]);
 
+  // Shells in the deck's order: one whose connectivity line came before
+  // (`lead`, when `hasLead`), then `count` shells at `shells`.
+  struct ShellRun {
+    bool hasLead = false;
+    PressureShell lead{};
+    const PressureShell* shells = nullptr;
+    std::size_t count = 0;
+  };
+  // The shells of `runs` in turn, as addShell on each (the same values,
+  // marks, conflicts and refusal), taken side by side on the builder's
+  // threads.
+  Status addShells(Grid& grid, const std::vector<ShellRun>& runs);
+
  private:
   struct Node {
+    // Left unset, so that the list grows for a batch of nodes without a
+    // pass that clears what the batch then fills.
+    Node() {}
+    Node(int n, double px, double py) : number(n), x(px), y(py) {}
     int number;
     double x, y;
   };
@@ -102,7 +122,13 @@ class GridBuilder {
   std::size_t denseSize_ = 0;
   Zeroed dense_;
   std::vector<std::pair<int, std::int32_t>> sparse_;
-  std::vector<bool> conflicted_;
+  std::vector<std::uint8_t> conflicted_;
+  // For addShells: by place, the first corner (shell * 4 + corner) of its
+  // batch that claimed it while it had no value (set up at the first batch
+  // of a grid); by corner of a batch, its place.
+  std::unique_ptr<std::uint32_t[]> claim_;
+  std::size_t claimSize_ = 0;
+  std::vector<std::uint32_t> corners_;
 };
 
 // The radius of the disc a grid spans: half its longer side (nodes times

@@ -18,11 +18,9 @@ namespace maps {
 namespace {
 
 // A block of the file scanned, walked and parsed: what the deck's parser
-// takes next, and for each of its segments with nodes the room the node
-// list should have.
+// takes next.
 struct Batch {
   std::vector<DeckWalk::Item> items;
-  std::vector<std::size_t> expectedNodes;  // by item
 };
 
 // Reads, scans, walks and parses the next block into `batch`; false at the
@@ -31,7 +29,6 @@ struct Batch {
 bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads, bool estimate,
                Batch& batch) {
   batch.items.clear();
-  batch.expectedNodes.clear();
   if (!blocks.next()) return false;
   // Four pieces a thread: a thread held up elsewhere holds up little of the block.
   walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * threads, threads), &batch.items);
@@ -39,15 +36,14 @@ bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads
   // The node list's room: a segment's nodes for each of its bytes, over the
   // rest of the file.
   const long long behind = blocks.bytesBehind();
-  for (const DeckWalk::Item& item : batch.items) {
-    const DeckSegment& s = item.segment;
-    std::size_t expected = s.nodes.size();
+  for (DeckWalk::Item& item : batch.items) {
+    DeckSegment& s = item.segment;
+    s.expectedNodes = s.nodes.size();
     if (estimate && !item.keyword && behind > 0 && !s.nodes.empty()) {
       const double rest = static_cast<double>(blocks.end() - s.begin) + static_cast<double>(behind);
-      expected = static_cast<std::size_t>(std::min(
+      s.expectedNodes = static_cast<std::size_t>(std::min(
           1e9, static_cast<double>(s.nodes.size()) * rest / static_cast<double>(s.end - s.begin)));
     }
-    batch.expectedNodes.push_back(expected);
   }
   return true;
 }
@@ -59,20 +55,23 @@ class Taker {
   Taker(const char* path, int wanted, int threads) : path_(path), wanted_(wanted), threads_(threads) {}
   void take(Batch& batch) {
     for (std::size_t i = 0; i < batch.items.size(); ++i) {
-      DeckWalk::Item& item = batch.items[i];
-      if (!item.keyword) {
-        if (current_.parser) current_.parser->takeSegment(item.segment, batch.expectedNodes[i]);
-        continue;
+      if (!batch.items[i].keyword) {
+        // The segments up to the next keyword line, at once.
+        run_.clear();
+        for (; i < batch.items.size() && !batch.items[i].keyword; ++i) run_.push_back(&batch.items[i].segment);
+        if (current_.parser) current_.parser->takeSegments(run_);
+        if (i == batch.items.size()) break;
       }
-      const DeckTracker::Step& step = item.step;
+      const DeckWalk::Item& keyword = batch.items[i];
+      const DeckTracker::Step& step = keyword.step;
       if (step.endedIncomplete) current_.parser.reset();
       if (step.opened) {
         current_.parser.reset();
         current_.log.clear();
-        if (wanted_ == 0 || item.deck == wanted_)
-          current_.parser = std::make_unique<DeckParser>(item.deck, path_, 0, &current_.log, threads_);
+        if (wanted_ == 0 || keyword.deck == wanted_)
+          current_.parser = std::make_unique<DeckParser>(keyword.deck, path_, 0, &current_.log, threads_);
       }
-      if (step.inDeck && current_.parser) current_.parser->takeKeyword(item.text.c_str());
+      if (step.inDeck && current_.parser) current_.parser->takeKeyword(keyword.text.c_str());
       if (step.endedComplete && current_.parser) {
         current_.status = current_.parser->finish();
         kept_ = std::move(current_);
@@ -97,6 +96,7 @@ class Taker {
   int wanted_;
   int threads_;
   Attempt current_, kept_;
+  std::vector<const DeckSegment*> run_;
 };
 
 // One pass over the file, block by block: each block's pieces are scanned

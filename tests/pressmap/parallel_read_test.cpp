@@ -238,6 +238,82 @@ std::string mapDeck(int nx, int ny, bool disc) {
   return fixtures::deckText(g.nodes, g.shells);
 }
 
+// A 40 x 30 film deck (nodes 1 + 40 r + c, shells of the cells row by row,
+// number 1 + 39 r + c, every pressure 1) changed shell by shell or node by
+// node, taken in batches of many segments on 8 threads, in blocks of a few
+// lines, and on one thread: the first shell in the file's order that uses a
+// node gives it its pressure, a node given another pressure later is one
+// conflict however many shells give it one, and the first faulty node or
+// shell in the file's order is named.
+TEST(ParallelRead, ShellsAndNodesTakenInBatchesAsOneByOne) {
+  const int nx = 40, ny = 30;
+  const auto node = [&](int c, int r) { return 1 + r * nx + c; };
+  const auto cell = [&](int c, int r) { return static_cast<std::size_t>(r * (nx - 1) + c); };
+  struct Change {
+    std::size_t shell;
+    int corner;
+    double pressure;
+    int node = 0;  // the corner's node when not 0
+  };
+  struct Case {
+    const char* name;
+    std::vector<Change> shells;
+    std::vector<std::pair<int, double>> lifted;  // nodes given z
+    Status status;
+    int conflicts;
+    std::vector<std::pair<int, double>> values;  // nodes not at 1
+    std::string line;
+  } cases[] = {
+      {"shells far apart and side by side give a node other pressures",
+       {{cell(9, 4), 2, 7.0},     // node (10, 5)'s first shell: the others conflict
+        {cell(20, 20), 0, 4.0},   // node (20, 20)'s fourth shell
+        {cell(20, 19), 3, 5.0},   // its second: still one conflict
+        {cell(30, 27), 1, 2.5}},  // node (31, 27)'s third, near the end
+       {}, ok, 3, {{node(10, 5), 7.0}}, "\nBuilding grid ...\n"},
+      {"a shell using a node twice",
+       {{cell(5, 5), 2, 6.0, node(5, 5)},  // its corners 0 and 2
+        {cell(5, 4), 3, 8.0},              // node (5, 5) once more
+        {cell(0, 0), 1, 3.0, node(0, 0)}}, // node 1's only shell
+       {}, ok, 2, {}, "\nBuilding grid ...\n"},
+      {"shells naming no grid node late in the file",
+       {{cell(9, 4), 2, 7.0}, {cell(30, 25), 3, 1.0, 88888}, {cell(35, 27), 0, 1.0, 77777}},
+       {}, irregularGrid, 0, {},
+       "Deck 1 of d.k holds no regular grid: shell " + std::to_string(cell(30, 25) + 1) +
+           " uses node 88888, which is not a grid node\n"},
+      {"nodes off the plane late in the node block", {}, {{node(30, 20), 0.25}, {node(5, 28), -1.0}},
+       irregularGrid, 0, {},
+       "Deck 1 of d.k holds no regular grid: node " + std::to_string(node(30, 20)) +
+           " is not in the plane z = 0\n"},
+  };
+  const Split splits[] = {{1, 0}, {1, 1000}, {2, 0}, {2, 3000}, {8, 0}, {8, 1000}, {8, 20000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::GridDeck g = fixtures::gridDeck(nx, ny, 0, 0, 1, 1, 1, std::vector<double>(nx * ny, 1.0));
+    for (const Change& ch : c.shells) {
+      fixtures::Shell& s = g.shells[ch.shell];
+      s.pressure[ch.corner] = ch.pressure;
+      if (ch.node != 0) s.node[ch.corner] = ch.node;
+    }
+    for (const auto& [number, z] : c.lifted) g.nodes[static_cast<std::size_t>(number - 1)].z = z;
+    const std::string text = fixtures::deckText(g.nodes, g.shells);
+    const Read one = readWith(text, 0, 1, 0);
+    EXPECT_EQ(one.status, c.status) << one.out;
+    EXPECT_NE(one.out.find(c.line), std::string::npos) << one.out;
+    if (c.status == ok) {
+      EXPECT_EQ(one.grid.conflicts, c.conflicts);
+      std::vector<double> expected(nx * ny, 1.0);
+      for (const auto& [number, v] : c.values) expected[static_cast<std::size_t>(number - 1)] = v;
+      EXPECT_EQ(one.grid.value, expected);
+    }
+    for (const Split& s : splits) {
+      const Read r = readWith(text, 0, s.threads, s.block);
+      EXPECT_EQ(r.status, one.status) << s.threads << " threads, blocks of " << s.block;
+      EXPECT_EQ(r.out, one.out) << s.threads << " threads, blocks of " << s.block;
+      EXPECT_TRUE(sameBits(r.grid, one.grid)) << s.threads << " threads, blocks of " << s.block;
+    }
+  }
+}
+
 // Grids of more nodes than one piece of the placing passes: a node off its
 // place, and two nodes at one place, named as one thread names them.
 TEST(ParallelRead, PlacingOnAnyThreadsNamesTheSameNode) {
