@@ -47,7 +47,7 @@ Status loadMap(FILE* in, FILE* mask, const char* path, int wanted, const Setting
   }
   m.path = path;
   m.geometry = geometryOf(grid);
-  m.force = contactForce(grid, m.figures.threshold, s.unit.length);
+  m.force = contactForce(grid, m.figures.threshold, s.unit.length, s.threads);
   if (!m.force.finite) {
     printForceOverflow(std::isfinite(m.force.force) ? "centre of pressure" : "contact force", m.deck,
                        path, m.figures, grid, s.unit);

@@ -59,7 +59,7 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
                 path, map.figures.threshold);
     return noContact;
   }
-  map.force = maps::contactForce(map.grid, map.figures.threshold, unit.length);
+  map.force = maps::contactForce(map.grid, map.figures.threshold, unit.length, threads);
   if (!map.force.finite) {
     maps::printForceOverflow(std::isfinite(map.force.force) ? "centre of pressure" : "contact force",
                              number, path, map.figures, map.grid, unit);
