@@ -1,7 +1,13 @@
 // The figures of a pressure map and of the difference of two maps.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include "grid.h"
+#include "parallel.h"
 #include "status.h"
 
 namespace maps {
@@ -30,10 +36,48 @@ inline bool inContact(const Grid& grid, std::size_t at, double threshold) {
 // (settleOutsideMarks), a disc deck; else a film deck.
 bool isDiscDeck(const Grid& grid);
 
-// The figures of `grid`. Returns noPressure (after printing why, naming deck
+// Runs work(band, first, end) for the rows of `grid` in bands of kFigureBandRows
+// (the last one shorter), on `threads` threads, each band once. A band's
+// results go to a slot of its own, for the caller to join in row order, so
+// that sums keep the order of one pass over the rows whatever the count.
+constexpr int kFigureBandRows = 16;
+inline int rowBandCount(const Grid& grid) { return (grid.ny + kFigureBandRows - 1) / kFigureBandRows; }
+template <class Work>
+void forRowBands(const Grid& grid, int threads, const Work& work) {
+  frame::parallelFor(rowBandCount(grid), threads, [&](int b) {
+    work(b, b * kFigureBandRows, std::min(grid.ny, (b + 1) * kFigureBandRows));
+  });
+}
+
+// The nodes inContact in rows [first, end) of a grid, one bit each, every
+// row in whole words: made on any thread, walked in row order on one.
+struct ContactBits {
+  int first = 0, end = 0;
+  std::size_t words = 0;  // a row's
+  std::vector<std::uint64_t> bits;
+
+  void mark(const Grid& grid, double threshold, int firstRow, int endRow);
+  // visit(c, r, at) for each node in contact, in row order.
+  template <class Visit>
+  void walk(const Grid& grid, const Visit& visit) const {
+    for (int r = first; r < end; ++r) {
+      const std::uint64_t* row = bits.data() + static_cast<std::size_t>(r - first) * words;
+      for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t b = row[w]; b != 0; b &= b - 1) {
+          const int c = static_cast<int>(w * 64) + std::countr_zero(b);
+          visit(c, r, grid.index(c, r));
+        }
+      }
+    }
+  }
+};
+
+// The figures of `grid`, the nodes scanned on `threads` threads (the same
+// figures for any count; the grid's values are finite, as the readers
+// keep them). Returns noPressure (after printing why, naming deck
 // `deckNumber` of `path`) when no node carries a pressure, else ok.
 Status computeFigures(const Grid& grid, double threshold, double unitLength, int deckNumber,
-                      const char* path, Figures& figures);
+                      const char* path, Figures& figures, int threads = 1);
 
 struct Difference {
   Grid grid;             // first minus second where both carry a pressure

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "figures.h"
 #include "sphere.h"
@@ -30,21 +31,33 @@ const Unit* find(const Unit* units, std::size_t count, const char* name) {
 
 }  // namespace
 
-ContactForce contactForce(const Grid& grid, double threshold, double unitLength) {
+ContactForce contactForce(const Grid& grid, double threshold, double unitLength, int threads) {
   ContactForce f;
   const double cellArea = (grid.dx * unitLength) * (grid.dy * unitLength);
-  double momentX = 0.0, momentY = 0.0;
-  for (int r = 0; r < grid.ny; ++r) {
-    const double y = grid.yAt(r) * unitLength;
-    for (int c = 0; c < grid.nx; ++c) {
-      const std::size_t at = grid.index(c, r);
-      if (!inContact(grid, at, threshold)) continue;
+  // The nodes in contact found band by band on the threads; their terms
+  // added here in row order.
+  std::vector<ContactBits> bands(static_cast<std::size_t>(rowBandCount(grid)));
+  forRowBands(grid, threads, [&](int b, int first, int end) {
+    bands[static_cast<std::size_t>(b)].mark(grid, threshold, first, end);
+  });
+  std::vector<double> xs(static_cast<std::size_t>(grid.nx));
+  for (int c = 0; c < grid.nx; ++c) xs[static_cast<std::size_t>(c)] = grid.xAt(c) * unitLength;
+  double force = 0.0, momentX = 0.0, momentY = 0.0;
+  int row = -1;
+  double y = 0.0;
+  for (const ContactBits& bits : bands) {
+    bits.walk(grid, [&](int c, int r, std::size_t at) {
+      if (r != row) {
+        row = r;
+        y = grid.yAt(r) * unitLength;
+      }
       const double load = grid.value[at] * cellArea;
-      f.force += load;
-      momentX += load * (grid.xAt(c) * unitLength);
+      force += load;
+      momentX += load * xs[static_cast<std::size_t>(c)];
       momentY += load * y;
-    }
+    });
   }
+  f.force = force;
   f.finite = std::isfinite(f.force) && std::isfinite(momentX) && std::isfinite(momentY);
   if (f.finite && f.force > 0.0) {
     f.hasCentre = true;

@@ -19,8 +19,10 @@ struct ContactForce {
 };
 
 // Over the nodes inContact at `threshold`, each with its cell of dx by dy;
-// lengths are grid lengths times `unitLength`.
-ContactForce contactForce(const Grid& grid, double threshold, double unitLength);
+// lengths are grid lengths times `unitLength`. The nodes' terms are made on
+// `threads` threads and added in row order on this one: the same sums for
+// any count.
+ContactForce contactForce(const Grid& grid, double threshold, double unitLength, int threads = 1);
 
 // The resultant of the pressures on the sphere of radius `r` (grid units)
 // that a disc deck was flattened from: each node in contact presses on its

@@ -455,7 +455,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 void setColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
 // The map as an image of `k` x `k` pixels per node, the top row the largest y.
-cairo_surface_t* mapImage(const Panel& p, int k) {
+cairo_surface_t* mapImage(const Panel& p, int k, int threads) {
   const Grid& g = *p.grid;
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, g.nx * k, g.ny * k);
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return image;
@@ -465,7 +465,7 @@ cairo_surface_t* mapImage(const Panel& p, int k) {
   // Rows in pieces over the threads: a large film map has millions of nodes.
   constexpr int kRows = 64;
   const int rows = g.ny * k;
-  frame::parallelFor((rows + kRows - 1) / kRows, frame::defaultThreads(), [&](int piece) {
+  frame::parallelFor((rows + kRows - 1) / kRows, threads, [&](int piece) {
     for (int row = piece * kRows; row < std::min(rows, (piece + 1) * kRows); ++row) {
       auto* line = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(row) *
                                                              static_cast<std::size_t>(stride));
@@ -520,7 +520,7 @@ void edgePath(cairo_t* cr, const Edge& e, const PanelPlace& pl) {
 }
 
 // Everything but the texts' glyphs depends on the panel; one call per panel.
-bool drawPanel(cairo_t* cr, const Panel& p, const PanelPlace& pl, Format format) {
+bool drawPanel(cairo_t* cr, const Panel& p, const PanelPlace& pl, Format format, int threads) {
   // An SVG names no filter for its images, and viewers smooth them: its
   // cells are whole blocks of pixels, about 300 a inch, so that smoothing
   // only touches their sides.
@@ -529,7 +529,7 @@ bool drawPanel(cairo_t* cr, const Panel& p, const PanelPlace& pl, Format format)
     const double cell = pl.mapW / p.grid->nx * 300.0 / 72.0;
     k = std::clamp(static_cast<int>(std::ceil(cell)), 1, std::max(1, 4096 / std::max(p.grid->nx, p.grid->ny)));
   }
-  cairo_surface_t* image = mapImage(p, k);
+  cairo_surface_t* image = mapImage(p, k, threads);
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(image);
     return false;
@@ -625,7 +625,7 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
   setColour(cr, kBackground);
   cairo_paint(cr);
   bool drew = true;
-  for (std::size_t i = 0; i < panels.size() && drew; ++i) drew = drawPanel(cr, panels[i], l.panels[i], print.format);
+  for (std::size_t i = 0; i < panels.size() && drew; ++i) drew = drawPanel(cr, panels[i], l.panels[i], print.format, print.threads);
   setColour(cr, kInk);
   for (const Text& t : l.texts) {
     setFont(cr, t.size, t.bold);
@@ -657,7 +657,7 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
   }
   cairo_surface_flush(surface);
   try {
-    drawn.picture = pictureOf(surface);
+    drawn.picture = pictureOf(surface, print.threads);
   } catch (const std::bad_alloc&) {
     sayNoMemory(l, print);
     return notEnoughMemory;
@@ -665,23 +665,26 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
   return ok;
 }
 
-Picture pictureOf(cairo_surface_t* surface) {
+Picture pictureOf(cairo_surface_t* surface, int threads) {
   Picture pic;
   pic.width = cairo_image_surface_get_width(surface);
   pic.height = cairo_image_surface_get_height(surface);
   pic.rgb.resize(static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 3);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  std::uint8_t* out = pic.rgb.data();
-  for (int y = 0; y < pic.height; ++y) {
-    const auto* line = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
-    for (int x = 0; x < pic.width; ++x) {
-      const std::uint32_t v = line[x];
-      *out++ = static_cast<std::uint8_t>(v >> 16);
-      *out++ = static_cast<std::uint8_t>(v >> 8);
-      *out++ = static_cast<std::uint8_t>(v);
+  constexpr int kRows = 64;
+  frame::parallelFor((pic.height + kRows - 1) / kRows, threads, [&](int piece) {
+    for (int y = piece * kRows; y < std::min(pic.height, (piece + 1) * kRows); ++y) {
+      const auto* line = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
+      std::uint8_t* out = pic.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) * 3;
+      for (int x = 0; x < pic.width; ++x) {
+        const std::uint32_t v = line[x];
+        *out++ = static_cast<std::uint8_t>(v >> 16);
+        *out++ = static_cast<std::uint8_t>(v >> 8);
+        *out++ = static_cast<std::uint8_t>(v);
+      }
     }
-  }
+  });
   return pic;
 }
 
@@ -692,8 +695,8 @@ Status makeFigure(const std::vector<Panel>& panels, const Print& print, Drawn& d
   return drawFigure(panels, print, l, drawn);
 }
 
-bool writeDrawn(FILE* out, const Drawn& drawn) {
-  if (drawn.format == Format::png) return writePng(out, drawn.picture);
+bool writeDrawn(FILE* out, const Drawn& drawn, int threads) {
+  if (drawn.format == Format::png) return writePng(out, drawn.picture, threads);
   return std::fwrite(drawn.bytes.data(), 1, drawn.bytes.size(), out) == drawn.bytes.size() &&
          std::ferror(out) == 0;
 }

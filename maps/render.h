@@ -62,6 +62,9 @@ struct Print {
   int scale = 0;
   int dpi = kDefaultDpi;  // pixels per inch of a PNG
   double fontSize = kDefaultFontSize;  // labels; titles take kTitleToLabel of it
+  // The threads that colour the maps' cells and take the picture's pixels
+  // (the same pixels for any count).
+  int threads = 1;
 };
 
 // A line along the boundary of the nodes of `of` that are in contact
@@ -153,14 +156,15 @@ Status drawFigure(const std::vector<Panel>& panels, const Print& print, const La
 // layoutFigure, then drawFigure.
 Status makeFigure(const std::vector<Panel>& panels, const Print& print, Drawn& drawn);
 
-// Writes the figure to `out` (opened "wb"); false when a write failed. The
+// Writes the figure to `out` (opened "wb"), a PNG compressed on `threads`
+// threads (the same bytes for any count); false when a write failed. The
 // caller still checks the stream with frame::flushedOk.
-bool writeDrawn(FILE* out, const Drawn& drawn);
+bool writeDrawn(FILE* out, const Drawn& drawn, int threads = 1);
 
 // The pixels of `surface`, a cairo image surface of CAIRO_FORMAT_RGB24 that
-// is flushed, as a Picture for the PNG writer; std::bad_alloc when there is
-// no room for them.
-Picture pictureOf(cairo_surface_t* surface);
+// is flushed, as a Picture for the PNG writer, taken on `threads` threads;
+// std::bad_alloc when there is no room for them.
+Picture pictureOf(cairo_surface_t* surface, int threads = 1);
 
 // What the line after the write tells of its size: "W x H pixels" for a
 // PNG, "W x H mm" (one decimal) for a PDF or an SVG.

@@ -47,7 +47,7 @@ Status loadMap(FILE* in, FILE* mask, const char* path, int wanted, const Setting
   }
   m.path = path;
   m.geometry = geometryOf(grid);
-  m.force = contactForce(grid, m.figures.threshold, s.unit.length);
+  m.force = contactForce(grid, m.figures.threshold, s.unit.length, s.threads);
   if (!m.force.finite) {
     printForceOverflow(std::isfinite(m.force.force) ? "centre of pressure" : "contact force", m.deck,
                        path, m.figures, grid, s.unit);
@@ -140,7 +140,7 @@ Panel panelOf(const Settings& s, const Grid& shown, const Grid& first, const Gri
 Status writeFiles(const Settings& s, frame::OutputSet& outputs, const Drawn& figure,
                   const Grid& shown, const MapFigures& a, const MapFigures* b, const Difference* d) {
   if (!outputs.openOrSay()) return openFailure;
-  if (!writeDrawn(outputs.stream("-o"), figure)) {
+  if (!writeDrawn(outputs.stream("-o"), figure, s.threads)) {
     std::printf("Failure writing file %s\n", s.output);
     return writeFailure;
   }

@@ -44,7 +44,7 @@ void printUsage() {
        "  -radius <r (double)>\t\t= radius of the sphere a disc deck was flattened from (grid units); default 'none'\n",
        "  -range <min (double) max (double)>\t= pressures at the ends of the colour bar; default 'the range of the map'\n",
        "  -scale <n (int)>\t\t\t= the map n pixels per grid node along each side, 1 to 64 (not with -width); default 'none'\n",
-       "  -threads <n (int)>\t\t\t= threads that read the deck, 1 or more (the same results for any); default 'one a processor, at most 8'\n",
+       "  -threads <n (int)>\t\t\t= threads that read the deck and make the picture, 1 or more (the same results for any); default 'one a processor, at most 8'\n",
        "  -threshold <p (double)>\t\t= contact is a pressure above p; default '1e-06' for disc decks, '0.3275' for film decks\n",
        "  -title <text>\t\t\t= title over the map; default 'none'\n",
        "  -unit <name>\t\t\t= the pressure unit of the colour bar and, with -pixel's unit, of the force, e.g. MPa; default 'none'\n",
@@ -126,6 +126,7 @@ Settings readOptions(int argc, char** argv) {
   if (s.map == nullptr) s.map = findMap(s.diff != nullptr ? "coolwarm" : "viridis");
   if (s.widthGiven && s.scale > 0) refuse("options -scale and -width exclude each other\n");
   s.print.scale = s.scale;
+  s.print.threads = s.threads;
   if (!formatOf(s.output, s.print.format)) {
     char line[256];
     std::snprintf(line, sizeof line, "entered unknown figure format of %.150s (.png, .pdf or .svg)\n", s.output);

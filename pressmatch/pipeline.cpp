@@ -59,7 +59,7 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
                 path, map.figures.threshold);
     return noContact;
   }
-  map.force = maps::contactForce(map.grid, map.figures.threshold, unit.length);
+  map.force = maps::contactForce(map.grid, map.figures.threshold, unit.length, threads);
   if (!map.force.finite) {
     maps::printForceOverflow(std::isfinite(map.force.force) ? "centre of pressure" : "contact force",
                              number, path, map.figures, map.grid, unit);
@@ -74,9 +74,9 @@ int loadMap(FILE* in, const char* path, int wanted, const maps::LengthUnit& unit
 int writeResults(const Settings& s, frame::OutputSet& outputs, const maps::Drawn& figure,
                  const Comparison& c, const ForceComparison& forces, const SearchResult* search,
                  const Map& model, const Map& film, const Field& modelField,
-                 const Carried& carried) {
+                 const Carried& carried, int threads) {
   if (!outputs.openOrSay()) return maps::openFailure;
-  if (!maps::writeDrawn(outputs.stream("-o"), figure)) {
+  if (!maps::writeDrawn(outputs.stream("-o"), figure, threads)) {
     std::printf("Failure writing file %s\n", s.picture);
     return maps::writeFailure;
   }
@@ -227,8 +227,10 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
   std::copy(s.titles, s.titles + 3, panels.titles);
   panels.pressureUnit = s.pressureUnit;
   maps::Drawn figure;
+  maps::Print print = s.print;
+  print.threads = threads;
   status = maps::guarded(
-      [&] { return drawPanels(model.grid, modelField, carried, panels, s.print, figure); },
+      [&] { return drawPanels(model.grid, modelField, carried, panels, print, figure); },
       [&] { std::printf("the picture of three panels of %d x %d bins", model.grid.nx,
                         model.grid.ny); });
   if (status != maps::ok) return status;
@@ -239,7 +241,7 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
   return maps::guarded(
       [&] {
         return writeResults(s, outputs, figure, c, forces, searched ? &search : nullptr, model,
-                            film, modelField, carried);
+                            film, modelField, carried, threads);
       },
       [&] { std::printf("writing the files of the comparison"); });
 }

@@ -65,8 +65,8 @@ void printUsage() {
        "  -o <outfile (.png, .pdf or .svg)>\t= figure of model, aligned film and difference, its "
        "format by its end; default 'match.png'\n",
        "  -pixel <size (double) unit>\t\t= length of one model grid unit; default '1 mm'\n",
-       "  -threads <n (int)>\t\t\t= threads that read the decks and search, 1 or more (the same "
-       "results for any); default 'one a processor, at most 8'\n",
+       "  -threads <n (int)>\t\t\t= threads that read the decks, search and make the picture, 1 or "
+       "more (the same results for any); default 'one a processor, at most 8'\n",
        "  -threshold <p (double)>\t\t= model contact is a pressure above p; default as "
        "pressmap's\n",
        "  -titles <a> <b> <c>\t\t\t= titles of the three panels; default 'model', 'film, "

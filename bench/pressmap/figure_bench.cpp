@@ -2,13 +2,16 @@
 // made once, outside the timing): the plain picture of one pixel per node
 // (each node's colour into an RGB buffer, then the PNG writer, as the
 // -scale 1 pictures were drawn) against the figure at 174 mm wide as a
-// 300 dpi PNG, and as a PDF. Outputs go to /dev/null.
+// 300 dpi PNG, and as a PDF. Outputs go to /dev/null. And the stages after
+// the reading on 1, 2 and 8 threads.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 
 #include "colourmap.h"
+#include "figures.h"
+#include "force.h"
 #include "grid.h"
 #include "pngwrite.h"
 #include "render.h"
@@ -93,6 +96,45 @@ void Figure(benchmark::State& state, maps::Format format) {
 void FigurePng174mm300dpi(benchmark::State& state) { Figure(state, maps::Format::png); }
 void FigurePdf174mm(benchmark::State& state) { Figure(state, maps::Format::pdf); }
 
+// The stages after the reading on `state.range(0)` threads, each against
+// itself on one in the same run: the default figure (85 mm at 300 dpi)
+// drawn, its PNG written, the contact force.
+void DefaultFigurePng(benchmark::State& state) {
+  maps::Print print;
+  print.threads = static_cast<int>(state.range(0));
+  const std::vector<maps::Panel> panels = {panel()};
+  for (auto _ : state) {
+    maps::Drawn d;
+    if (maps::makeFigure(panels, print, d) != maps::ok) state.SkipWithError("no figure");
+    benchmark::DoNotOptimize(d.picture.rgb.data());
+  }
+}
+
+void WriteDefaultFigurePng(benchmark::State& state) {
+  maps::Drawn d;
+  if (maps::makeFigure({panel()}, maps::Print{}, d) != maps::ok) state.SkipWithError("no figure");
+  FILE* out = std::fopen("/dev/null", "wb");
+  for (auto _ : state) benchmark::DoNotOptimize(maps::writePng(out, d.picture, static_cast<int>(state.range(0))));
+  std::fclose(out);
+}
+
+void ContactForce(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(maps::contactForce(film(), 0.3275, 1.0, static_cast<int>(state.range(0))));
+}
+
+void Figures(benchmark::State& state) {
+  maps::Figures f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        maps::computeFigures(film(), 0.3275, 1.0, 1, "film", f, static_cast<int>(state.range(0))));
+  }
+}
+
+BENCHMARK(DefaultFigurePng)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteDefaultFigurePng)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(ContactForce)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(Figures)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainPixelPerNode)->Unit(benchmark::kMillisecond);
 BENCHMARK(FigurePng174mm300dpi)->Unit(benchmark::kMillisecond);
 BENCHMARK(FigurePdf174mm)->Unit(benchmark::kMillisecond);

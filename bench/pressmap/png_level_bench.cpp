@@ -1,9 +1,10 @@
 // The PNG writer's compression, time against size: a picture that pressmap
-// wrote (bench/pressmap/png_level.sh makes the 2000 x 2000 film's) encoded
-// again in memory with each row filter and zlib level, in interleaved
-// rounds (every setting once a round), and the writer's own choice among
-// them. Prints one line a setting: the median time, the median ratio to
-// the writer's setting within each round, and the size.
+// wrote (bench/README.md's "PNG compression" says how to make the 2000 x
+// 2000 film's) encoded again in memory with each row filter and zlib level
+// as one stream through libpng, in interleaved rounds (every setting once a
+// round), and the writer itself (its bands on 1, 2, 4 and 8 threads, to a
+// temporary file). Prints one line a setting: the median time, the median
+// ratio to the writer on one thread within each round, and the size.
 //
 //   bench_png_level <picture.png> [rounds]
 #include <png.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,23 +107,30 @@ int main(int argc, char** argv) {
       {"all filters (adaptive), level 6 (libpng's default)", PNG_ALL_FILTERS, 6},
       {"all filters (adaptive), level 9", PNG_ALL_FILTERS, 9},
   };
-  // The writer's own setting, by the file it writes.
-  std::vector<double> writer;
-  std::size_t writerSize = 0;
+  // The writer itself, by the file it writes, on each thread count.
+  const int writerThreads[] = {1, 2, 4, 8};
+  constexpr std::size_t kWriters = std::size(writerThreads);
+  std::vector<std::vector<double>> writer(kWriters), writerRatios(kWriters);
+  std::vector<std::size_t> writerSizes(kWriters);
   std::vector<std::vector<double>> times(settings.size()), ratios(settings.size());
   std::vector<std::size_t> sizes(settings.size());
+  maps::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.rgb = rgb;
   for (int round = 0; round < rounds; ++round) {
-    FILE* f = std::tmpfile();
-    maps::Picture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.rgb = rgb;
-    const double t1 = seconds();
-    if (!maps::writePng(f, picture) || std::fflush(f) != 0) return 2;
-    const double t2 = seconds();
-    writerSize = static_cast<std::size_t>(std::ftell(f));
-    std::fclose(f);
-    writer.push_back(t2 - t1);
+    double one = 0.0;
+    for (std::size_t w = 0; w < kWriters; ++w) {
+      FILE* f = std::tmpfile();
+      const double t1 = seconds();
+      if (f == nullptr || !maps::writePng(f, picture, writerThreads[w]) || std::fflush(f) != 0) return 2;
+      const double t2 = seconds();
+      writerSizes[w] = static_cast<std::size_t>(std::ftell(f));
+      std::fclose(f);
+      if (w == 0) one = t2 - t1;
+      writer[w].push_back(t2 - t1);
+      writerRatios[w].push_back((t2 - t1) / one);
+    }
     for (std::size_t i = 0; i < settings.size(); ++i) {
       const double a = seconds();
       const std::vector<unsigned char> out = encode(rgb, width, height, settings[i]);
@@ -129,13 +138,16 @@ int main(int argc, char** argv) {
       if (out.empty()) return 2;
       sizes[i] = out.size();
       times[i].push_back(b - a);
-      ratios[i].push_back((b - a) / (t2 - t1));
+      ratios[i].push_back((b - a) / one);
     }
   }
   std::printf("%d x %d picture, %d rounds; raw RGB %zu bytes\n", width, height, rounds, rgb.size());
-  std::printf("| setting | time | / writer (rounds) | size | size / raw |\n|---|---|---|---|---|\n");
-  std::printf("| maps::writePng | %.1f ms | 1 | %zu | %.3f |\n", median(writer) * 1e3, writerSize,
-              static_cast<double>(writerSize) / static_cast<double>(rgb.size()));
+  std::printf("| setting | time | / writer on 1 thread (rounds) | size | size / raw |\n|---|---|---|---|---|\n");
+  for (std::size_t w = 0; w < kWriters; ++w) {
+    std::printf("| maps::writePng, %d thread%s | %.1f ms | %.2f | %zu | %.3f |\n", writerThreads[w],
+                writerThreads[w] == 1 ? "" : "s", median(writer[w]) * 1e3, median(writerRatios[w]),
+                writerSizes[w], static_cast<double>(writerSizes[w]) / static_cast<double>(rgb.size()));
+  }
   for (std::size_t i = 0; i < settings.size(); ++i) {
     std::printf("| %s | %.1f ms | %.2f | %zu | %.3f |\n", settings[i].name, median(times[i]) * 1e3,
                 median(ratios[i]), sizes[i],

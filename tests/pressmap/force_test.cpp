@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -285,6 +286,79 @@ TEST(SphereForce, OnAVastSphereIsTheMapsForceAlongThePole) {
   EXPECT_EQ(none.magnitude, 0.0);
   EXPECT_FALSE(none.hasAngle);
   EXPECT_TRUE(none.finite);
+}
+
+// The figures and the force on many bands of rows, on 1, 2 and 8 threads,
+// against one plain pass over the rows here: every sum must come out to the
+// bit (a pass in another order would not: the values are chosen to round
+// differently), the peak at its first node, the counts exact. The grid
+// mixes nodes without value, outside marks, contact and pressures below
+// the threshold, with ties of the peak and the low in several bands.
+TEST(ContactForce, FiguresAndForceAreOnePassesToTheBitOnAnyThreadCount) {
+  maps::Grid g = flatGrid(37, 203, -4.25, 17.5, 0.3, 0.7);
+  std::uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (std::size_t i = 0; i < g.value.size(); ++i) {
+    const double u = next();
+    g.value[i] = 1e3 * next() * next() + 1e-3 * u;
+    if (u < 0.05) g.mark[i] = maps::Mark::none;
+    else if (u < 0.1) g.mark[i] = maps::Mark::outside;
+    else if (u < 0.12) g.value[i] = 1e3;   // the peak, tied
+    else if (u < 0.14) g.value[i] = -2.0;  // the low, tied
+  }
+  const double threshold = 50.0, unit = 0.01;
+  // One plain pass over the rows from the first.
+  int withPressure = 0, outside = 0, none = 0, contact = 0;
+  double low = 0.0, high = 0.0, peakX = 0.0, peakY = 0.0, sum = 0.0;
+  double force = 0.0, mx = 0.0, my = 0.0;
+  const double cell = (g.dx * unit) * (g.dy * unit);
+  for (int r = 0; r < g.ny; ++r) {
+    for (int c = 0; c < g.nx; ++c) {
+      const std::size_t at = static_cast<std::size_t>(r) * 37 + static_cast<std::size_t>(c);
+      if (g.mark[at] == maps::Mark::none) ++none;
+      if (g.mark[at] == maps::Mark::outside) ++outside;
+      if (g.mark[at] != maps::Mark::pressure) continue;
+      const double p = g.value[at];
+      if (withPressure == 0 || p > high) {
+        high = p;
+        peakX = (g.x0 + c * g.dx) * unit;
+        peakY = (g.y0 + r * g.dy) * unit;
+      }
+      if (withPressure == 0 || p < low) low = p;
+      ++withPressure;
+      if (p > threshold) {
+        ++contact;
+        sum += p;
+        const double load = p * cell;
+        force += load;
+        mx += load * ((g.x0 + c * g.dx) * unit);
+        my += load * ((g.y0 + r * g.dy) * unit);
+      }
+    }
+  }
+  ASSERT_GT(g.ny, 10 * maps::kFigureBandRows);
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    maps::Figures f;
+    ASSERT_EQ(maps::computeFigures(g, threshold, unit, 1, "grid", f, threads), maps::ok);
+    EXPECT_EQ(f.withPressure, withPressure);
+    EXPECT_EQ(f.outside, outside);
+    EXPECT_EQ(f.withoutValue, none);
+    EXPECT_EQ(f.contactCells, contact);
+    EXPECT_EQ(f.low, low);
+    EXPECT_EQ(f.high, high);
+    EXPECT_EQ(f.peakX, peakX);
+    EXPECT_EQ(f.peakY, peakY);
+    EXPECT_EQ(f.meanContact, sum / contact);
+    EXPECT_EQ(f.contactArea, contact * cell);
+    const maps::ContactForce cf = maps::contactForce(g, threshold, unit, threads);
+    EXPECT_EQ(cf.force, force);
+    EXPECT_EQ(cf.centreX, mx / force);
+    EXPECT_EQ(cf.centreY, my / force);
+  }
 }
 
 // The pairs that make a force unit, by hand: Pa is N/m^2, so a pressure
