@@ -30,7 +30,8 @@ struct Field {
 // The field of `grid` with every length times `unitLength`. A pressure above
 // `threshold` is contact and kept, min(pressure, limit); at or below it
 // counts as 0. Outside marks and nodes in no shell are not valid. Pass an
-// infinite limit for none.
-Field compareField(const maps::Grid& grid, double threshold, double unitLength, double limit);
+// infinite limit for none. Parts of the grid are shared over `threads`.
+Field compareField(const maps::Grid& grid, double threshold, double unitLength, double limit,
+                   int threads = 1);
 
 }  // namespace match

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -57,17 +58,23 @@ class RowSampler {
     fy0_ = film.y0;
   }
   // Adds (model - film)^2 of the valid bins c0 <= c < c1 of row r to `sum`.
+  // The running sum is a local, so that it stays in a register: through the
+  // reference it went to memory and back at every bin, the longest chain of
+  // the search. The same additions in the same order.
   void add(int r, int c0, int c1, double& sum) const {
     const double qy = model_.yAt(r) - p_.ty;
     const double uRow = (p_.m * (p_.c * qx_ + p_.s * qy) - fx0_) * ix_;
     const double vRow = (-p_.s * qx_ + p_.c * qy - fy0_) * iy_;
     const std::size_t base = model_.index(0, r);
+    const std::uint8_t* valid = model_.valid.data() + base;
+    const double* value = model_.value.data() + base;
+    double s = sum;
     for (int c = c0; c < c1; ++c) {
-      if (model_.valid[base + static_cast<std::size_t>(c)] == 0) continue;
-      const double d = model_.value[base + static_cast<std::size_t>(c)] -
-                       valueAt_.atNodes(uRow + c * uCol_, vRow + c * vCol_);
-      sum += d * d;
+      if (valid[c] == 0) continue;
+      const double d = value[c] - valueAt_.atNodes(uRow + c * uCol_, vRow + c * vCol_);
+      s += d * d;
     }
+    sum = s;
   }
 
  private:

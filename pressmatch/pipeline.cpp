@@ -160,13 +160,14 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
   int kx = 1, ky = 1;
   status = maps::guarded(
       [&] {
-        modelField = compareField(model.grid, model.figures.threshold, s.modelUnit.length, limit);
+        modelField = compareField(model.grid, model.figures.threshold, s.modelUnit.length, limit,
+                                  threads);
         filmField = compareField(film.grid, film.figures.threshold, s.filmUnit.length,
-                                 std::numeric_limits<double>::infinity());
+                                 std::numeric_limits<double>::infinity(), threads);
         filmField.footprint = footprint;
         kx = boxFactor(filmField.dx, modelField.dx);
         ky = boxFactor(filmField.dy, modelField.dy);
-        filmAtBins = boxAverage(filmField, kx, ky);
+        filmAtBins = boxAverage(filmField, kx, ky, threads);
         return maps::ok;
       },
       [&] { std::printf("the film's averages at the model's bins"); });

@@ -413,6 +413,35 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     return false;
   };
   if (failed(refined)) return result;
+  // Every start refined into the best: the next coarse minima distinct from
+  // it (each a least of its rotation's neighbours, so in a valley of its
+  // own), in order, up to kCandidates of them.
+  auto apart = [&](const Transform& t, const Transform& from) {
+    return t.mirrored != from.mirrored || turnBetween(t.rotationDeg, from.rotationDeg) > kDistinctDeg;
+  };
+  auto valley = [&](std::size_t i) {
+    const std::size_t base = i - static_cast<std::size_t>(coarse[i].step);
+    const std::size_t n = static_cast<std::size_t>(steps);
+    const std::size_t at = static_cast<std::size_t>(coarse[i].step);
+    return coarse[i].sse <= coarse[base + (at + 1) % n].sse &&
+           coarse[i].sse <= coarse[base + (at + n - 1) % n].sse;
+  };
+  auto triesFrom = [&](const Transform& from) {
+    std::vector<std::size_t> tries;
+    for (std::size_t i : order) {
+      if (tries.size() == static_cast<std::size_t>(kCandidates)) break;
+      if (apart(coarse[i].t, from) && valley(i)) tries.push_back(i);
+    }
+    return tries;
+  };
+  // A refinement on the model's bins from coarse minimum i, the same
+  // wherever and whenever it runs: one made ahead is taken as it is.
+  auto fromCoarse = [&](std::size_t i) {
+    return refine(model, filmAtBins, fineSum, coarse[i].t, reach, compared, kRounds, 1.0 / 3.0,
+                  true);
+  };
+  std::vector<std::size_t> ahead;  // coarse minima refined beside the best's own
+  std::vector<Refined> aheadRefined;
   {
     std::vector<std::size_t> rank(refined.size());
     for (std::size_t i = 0; i < rank.size(); ++i) rank[i] = i;
@@ -422,15 +451,23 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
     const Transform& top = refined[rank.front()].t;
     std::vector<std::size_t> onward{rank.front()};
     for (std::size_t i : rank) {
-      const Transform& t = refined[i].t;
-      if (t.mirrored != top.mirrored || turnBetween(t.rotationDeg, top.rotationDeg) > kDistinctDeg) {
+      if (apart(refined[i].t, top)) {
         onward.push_back(i);
         break;
       }
     }
+    // Threads that the best's own refinements leave idle take the tries
+    // that a best near `top` would ask for, most often the ones it does.
+    ahead = triesFrom(top);
+    if (static_cast<std::size_t>(threads) < onward.size() + ahead.size()) ahead.clear();
+    aheadRefined.resize(ahead.size());
     std::vector<Refined> further(onward.size());
-    frame::parallelFor(static_cast<int>(onward.size()), threads, [&](int k) {
+    frame::parallelFor(static_cast<int>(onward.size() + ahead.size()), threads, [&](int k) {
       const std::size_t i = static_cast<std::size_t>(k);
+      if (i >= onward.size()) {
+        aheadRefined[i - onward.size()] = fromCoarse(ahead[i - onward.size()]);
+        return;
+      }
       further[i] =
           refine(model, filmAtBins, fineSum, refined[onward[i]].t, reach, compared, kRounds, 0.1, true);
       if (further[i].ok) further[i].rms = misfit(model, filmAtBins, further[i].t).rms;
@@ -444,10 +481,7 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
   }
   result.best = refined[best].t;
   result.rms = refined[best].rms;
-  auto distinct = [&](const Transform& t) {
-    return t.mirrored != result.best.mirrored ||
-           turnBetween(t.rotationDeg, result.best.rotationDeg) > kDistinctDeg;
-  };
+  auto distinct = [&](const Transform& t) { return apart(t, result.best); };
   for (const Refined& r : refined) {
     if (distinct(r.t) && (!result.hasRunnerUp || r.rms < result.runnerUpRms)) {
       result.hasRunnerUp = true;
@@ -455,31 +489,20 @@ SearchResult alignFilm(const Field& model, const Field& film, const Raster& film
       result.runnerUpRms = r.rms;
     }
   }
-  // Every start refined into the best: the next coarse minima distinct from
-  // it (each a least of its rotation's neighbours, so in a valley of its
-  // own), in order, until one stays distinct.
-  auto valley = [&](std::size_t i) {
-    const std::size_t base = i - static_cast<std::size_t>(coarse[i].step);
-    const std::size_t n = static_cast<std::size_t>(steps);
-    const std::size_t at = static_cast<std::size_t>(coarse[i].step);
-    return coarse[i].sse <= coarse[base + (at + 1) % n].sse &&
-           coarse[i].sse <= coarse[base + (at + n - 1) % n].sse;
-  };
+  if (result.hasRunnerUp) return result;
   // Refined `threads` at a time, taken in order: the first that stays
   // distinct ends it, as one after the other would.
-  std::vector<std::size_t> tries;
-  for (std::size_t i : order) {
-    if (result.hasRunnerUp || tries.size() == static_cast<std::size_t>(kCandidates)) break;
-    if (distinct(coarse[i].t) && valley(i)) tries.push_back(i);
-  }
+  const std::vector<std::size_t> tries = triesFrom(result.best);
   const std::size_t batch = static_cast<std::size_t>(std::max(1, threads));
   for (std::size_t from = 0; from < tries.size() && !result.hasRunnerUp; from += batch) {
     const std::size_t n = std::min(batch, tries.size() - from);
     std::vector<Refined> rs(n);
     frame::parallelFor(static_cast<int>(n), threads, [&](int k) {
+      const std::size_t i = tries[from + static_cast<std::size_t>(k)];
+      const auto made = std::find(ahead.begin(), ahead.end(), i);
       rs[static_cast<std::size_t>(k)] =
-          refine(model, filmAtBins, fineSum, coarse[tries[from + static_cast<std::size_t>(k)]].t, reach,
-                 compared, kRounds, 1.0 / 3.0, true);
+          made != ahead.end() ? aheadRefined[static_cast<std::size_t>(made - ahead.begin())]
+                              : fromCoarse(i);
     });
     for (const Refined& r : rs) {
       ++result.refined;

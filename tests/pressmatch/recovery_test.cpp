@@ -250,7 +250,8 @@ TEST(AlignFilm, ADifferenceThatIsNotANumberFailsWithItsReason) {
 
 // The threads split the work without changing the result by a bit: the
 // best, the runner-up and the starts refined; on two patches, on a round
-// one, and on a film smaller than the disc with bins 2:1.
+// one, and on a film smaller than the disc with bins 2:1; on 7 and 8 the
+// tries of the runner-up are refined ahead, beside the best's own.
 TEST(AlignFilm, SameResultForAnyThreadCount) {
   const struct {
     Patch patch;
@@ -273,7 +274,7 @@ TEST(AlignFilm, SameResultForAnyThreadCount) {
     const Field f = compareField(filmGrid, maps::kFilmZero, plan.pixel, kInf);
     const Raster film = boxAverage(f, 4 / aspect, 4);
     const SearchResult one = alignFilm(m, f, film, Sides::both, 1);
-    for (int threads : {2, 3, 7}) {
+    for (int threads : {2, 3, 7, 8}) {
       const SearchResult many = alignFilm(m, f, film, Sides::both, threads);
       const std::string at =
           std::to_string(static_cast<int>(patch)) + " on " + std::to_string(threads);

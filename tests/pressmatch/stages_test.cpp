@@ -46,6 +46,37 @@ TEST(CompareField, ThresholdLimitMarksAndUnit) {
   EXPECT_EQ(compareField(g, 0.3, 1.0, kInf).value[3], 2.0);
 }
 
+// A film's grid of several parts (parts of 65536 nodes): each node as alone,
+// and the count of nodes above the limit whole, on any number of threads.
+TEST(CompareField, PartsOnThreadsGiveEachNodeAndTheWholeCount) {
+  maps::Grid g;
+  g.nx = 400;
+  g.ny = 350;  // 140000 nodes: three parts, the last short
+  g.dx = g.dy = 1.0;
+  const std::size_t n = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
+  g.value.resize(n);
+  g.mark.resize(n);
+  int expectedAbove = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    // 0.5: at or below the threshold; 1.5: kept; 4.0: cut to the limit.
+    const double levels[3] = {0.5, 1.5, 4.0};
+    g.value[i] = levels[i % 3];
+    g.mark[i] = i % 7 == 0 ? maps::Mark::outside : maps::Mark::pressure;
+    if (i % 3 == 2 && i % 7 != 0) ++expectedAbove;
+  }
+  for (int threads : {1, 2, 8}) {
+    const Field f = compareField(g, 1.0, 1.0, 2.5, threads);
+    EXPECT_EQ(f.aboveLimit, expectedAbove) << threads;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool on = i % 7 != 0;
+      const double expected = !on || i % 3 == 0 ? 0.0 : i % 3 == 1 ? 1.5 : 2.5;
+      if (f.valid[i] != (on ? 1 : 0) || f.value[i] != expected) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << threads;
+  }
+}
+
 TEST(BoxFactor, NearestWholeNumberAtLeastOne) {
   EXPECT_EQ(boxFactor(0.06, 0.24619), 4);
   EXPECT_EQ(boxFactor(0.1, 0.25), 3);  // 2.5 rounds away from zero
