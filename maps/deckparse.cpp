@@ -12,7 +12,6 @@
 #include "fixedrecord.h"
 #include "message.h"
 #include "numparse.h"
-#include "parallel.h"
 
 namespace maps {
 namespace {
@@ -114,13 +113,13 @@ const char* behindRecord(const char* p, int width, const char* end) {
   return newline != nullptr ? newline + 1 : end;
 }
 
-// Runs work(i) for i in [0, count) on `threads` threads; a piece of work
-// that runs out of memory makes the whole call throw std::bad_alloc, on the
-// caller's thread (a thread must not end by an exception).
+// Runs work(i) for i in [0, count) on the threads of `team`; a piece of
+// work that runs out of memory makes the whole call throw std::bad_alloc,
+// on the caller's thread (a thread must not end by an exception).
 template <class Work>
-void sideBySide(int count, int threads, const Work& work) {
+void sideBySide(int count, ReaderThreads& team, const Work& work) {
   std::vector<char> outOfMemory(static_cast<std::size_t>(std::max(count, 0)), 0);
-  frame::parallelFor(count, threads, [&](int i) {
+  team.parallelFor(count, [&](int i) {
     try {
       work(i);
     } catch (const std::bad_alloc&) {
@@ -204,7 +203,7 @@ BlockStep keywordStep(bool haveShells, const char* text) {
   return step;
 }
 
-std::vector<PieceScan> scanPieces(const char* begin, const char* end, int count, int threads) {
+std::vector<PieceScan> scanPieces(const char* begin, const char* end, int count, ReaderThreads& team) {
   std::vector<PieceScan> pieces;
   const std::size_t size = static_cast<std::size_t>(end - begin);
   const std::size_t n = static_cast<std::size_t>(std::max(count, 1));
@@ -224,7 +223,7 @@ std::vector<PieceScan> scanPieces(const char* begin, const char* end, int count,
     pieces.push_back(std::move(piece));
     from = to;
   }
-  sideBySide(static_cast<int>(pieces.size()), threads,
+  sideBySide(static_cast<int>(pieces.size()), team,
              [&](int i) { scanPiece(pieces[static_cast<std::size_t>(i)]); });
   return pieces;
 }
@@ -369,8 +368,8 @@ DeckTracker::Step DeckTracker::take(int line, const char* text, LineKind kind) {
   return step;
 }
 
-void parseSegments(std::vector<DeckWalk::Item>& items, const char* path, int threads) {
-  sideBySide(static_cast<int>(items.size()), threads, [&](int i) {
+void parseSegments(std::vector<DeckWalk::Item>& items, const char* path, ReaderThreads& team) {
+  sideBySide(static_cast<int>(items.size()), team, [&](int i) {
     DeckWalk::Item& item = items[static_cast<std::size_t>(i)];
     if (!item.keyword) parseSegment(item.segment, path);
   });
@@ -453,10 +452,10 @@ bool DeckTracker::finish(int lastLine) {
 }
 
 DeckParser::DeckParser(int deckNumber, const char* path, std::size_t nodeCount, std::string* log,
-                       int threads)
+                       int threads, ReaderThreads* team)
     : deck_(deckNumber), path_(path), log_(log), builder_(deckNumber, path, log) {
   builder_.reserve(nodeCount);
-  builder_.setThreads(threads);
+  builder_.setThreads(threads, team);
 }
 
 bool DeckParser::takeKeyword(const char* text) {
