@@ -120,11 +120,15 @@ bool LineBlocks::take(std::size_t got, bool error) {
 void LineBlocks::readAhead() {
   if (!readAhead_ || atEnd_) return;
   const std::size_t rest = held_ - size_;
-  if (spareCapacity_ < rest + block_ + 1) {
+  const std::size_t wanted = rest + block_ + 1;
+  if (spareCapacity_ < wanted) {
+    // A little more than this read needs: the start of the line behind a
+    // block differs from block to block, and a buffer made anew for each
+    // few bytes more is a block of fresh pages to fault in.
     spare_.reset();
     spareCapacity_ = 0;
-    spare_.reset(new char[rest + block_ + 1]);
-    spareCapacity_ = rest + block_ + 1;
+    spare_.reset(new char[wanted + wanted / 16]);
+    spareCapacity_ = wanted + wanted / 16;
   }
   try {
     ahead_ = std::thread([this, rest] {

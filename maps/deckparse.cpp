@@ -233,9 +233,15 @@ void parseSegment(DeckSegment& s, const char* path) {
   if (s.role == Role::skip) return;
   const std::size_t bytes = static_cast<std::size_t>(s.end - s.begin);
   // Room for the records of the suite's columns (57 bytes a node line, 114
-  // a shell's two), so that the lists rarely grow.
-  if (s.role == Role::nodes) s.nodes.reserve(bytes / 57 + 1);
-  else s.shells.reserve(bytes / 114 + 1);
+  // a shell's two), so that the lists rarely grow. A list kept from the
+  // block before is used as it is when it has the room; else a little more
+  // is asked for, so that it has room for the next block's segment, which
+  // is about as long.
+  const auto room = [](auto& list, std::size_t count) {
+    if (list.capacity() < count) list.reserve(count + count / 16);
+  };
+  if (s.role == Role::nodes) room(s.nodes, bytes / 57 + 1);
+  else room(s.shells, bytes / 114 + 1);
   bool open = s.shellOpen;
   PressureShell shell{};
   int shellLine = 0;  // 0: the shell open before the segment; -1: none open

@@ -21,17 +21,57 @@ namespace {
 // takes next.
 struct Batch {
   std::vector<DeckWalk::Item> items;
+  // The record lists of the block before, emptied, for this block's
+  // segments: memory the process has already touched, with no page faults
+  // to make and no unmapping to tell the other threads of.
+  std::vector<std::vector<GridNode>> nodeLists;
+  std::vector<std::vector<PressureShell>> shellLists;
 };
+
+// The items of the block taken before let go, their record lists kept.
+void keepLists(Batch& batch) {
+  for (DeckWalk::Item& item : batch.items) {
+    DeckSegment& s = item.segment;
+    if (s.nodes.capacity() > 0) {
+      s.nodes.clear();
+      batch.nodeLists.push_back(std::move(s.nodes));
+    }
+    if (s.shells.capacity() > 0) {
+      s.shells.clear();
+      batch.shellLists.push_back(std::move(s.shells));
+    }
+  }
+  batch.items.clear();
+}
+
+// The lists kept go to the new block's segments of nodes and of shells;
+// those left over are let go (the node block has ended, say).
+void handOutLists(Batch& batch) {
+  for (DeckWalk::Item& item : batch.items) {
+    DeckSegment& s = item.segment;
+    if (item.keyword) continue;
+    if (s.role == DeckSegment::Role::nodes && !batch.nodeLists.empty()) {
+      s.nodes = std::move(batch.nodeLists.back());
+      batch.nodeLists.pop_back();
+    } else if (s.role == DeckSegment::Role::shells && !batch.shellLists.empty()) {
+      s.shells = std::move(batch.shellLists.back());
+      batch.shellLists.pop_back();
+    }
+  }
+  batch.nodeLists.clear();
+  batch.shellLists.clear();
+}
 
 // Reads, scans, walks and parses the next block into `batch`; false at the
 // end of the file or at a read error (blocks.failed()). Without `estimate`
 // the node list is given no room beyond the nodes read.
 bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, ReaderThreads& team, bool estimate,
                Batch& batch) {
-  batch.items.clear();
+  keepLists(batch);
   if (!blocks.next()) return false;
   // Four pieces a thread: a thread held up elsewhere holds up little of the block.
   walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * team.threads(), team), &batch.items);
+  handOutLists(batch);
   parseSegments(batch.items, path, team);
   // The node list's room: a segment's nodes for each of its bytes, over the
   // rest of the file.
