@@ -12,6 +12,79 @@
 
 namespace maps {
 
+ReaderThreads::ReaderThreads(int threads) : threads_(std::max(threads, 1)) {
+  lost_.assign(static_cast<std::size_t>(threads_), -1);
+  try {
+    workers_.reserve(static_cast<std::size_t>(threads_ - 1));
+    for (std::size_t t = 1; t < lost_.size(); ++t) workers_.emplace_back(&ReaderThreads::serve, this, t);
+  } catch (const std::system_error&) {
+    // out of threads: the passes on those started
+  } catch (const std::bad_alloc&) {
+    // out of memory for a thread's stack: the same
+  }
+}
+
+ReaderThreads::~ReaderThreads() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void ReaderThreads::take(std::size_t worker) {
+  for (int i = next_++; i < count_; i = next_++) {
+    try {
+      call_(work_, i);
+    } catch (const std::bad_alloc&) {
+      lost_[worker] = i;
+      return;
+    }
+  }
+}
+
+void ReaderThreads::serve(std::size_t worker) {
+  std::uint64_t seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || pass_ != seen; });
+    if (stop_) return;
+    seen = pass_;
+    lock.unlock();
+    take(worker);
+    lock.lock();
+    if (--busy_ == 0) done_.notify_one();
+  }
+}
+
+void ReaderThreads::run(int count, void (*call)(const void*, int), const void* work) {
+  const bool shared = !workers_.empty() && count > 1;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    call_ = call;
+    work_ = work;
+    count_ = count;
+    next_ = 0;
+    std::fill(lost_.begin(), lost_.end(), -1);
+    if (shared) {
+      busy_ = workers_.size();
+      ++pass_;
+    }
+  }
+  if (shared) wake_.notify_all();
+  take(0);
+  if (shared) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return busy_ == 0; });
+  }
+  // What the threads that stopped left, on the caller's thread alone.
+  for (int i : lost_) {
+    if (i >= 0) call(work, i);
+  }
+  for (int i = next_++; i < count; i = next_++) call(work, i);
+}
+
 LineBlocks::LineBlocks(FILE* in, std::size_t blockSize, bool readAhead)
     : in_(in), block_(std::max<std::size_t>(blockSize, 1)), readAhead_(readAhead) {
   struct stat st;
@@ -47,11 +120,15 @@ bool LineBlocks::take(std::size_t got, bool error) {
 void LineBlocks::readAhead() {
   if (!readAhead_ || atEnd_) return;
   const std::size_t rest = held_ - size_;
-  if (spareCapacity_ < rest + block_ + 1) {
+  const std::size_t wanted = rest + block_ + 1;
+  if (spareCapacity_ < wanted) {
+    // A little more than this read needs: the start of the line behind a
+    // block differs from block to block, and a buffer made anew for each
+    // few bytes more is a block of fresh pages to fault in.
     spare_.reset();
     spareCapacity_ = 0;
-    spare_.reset(new char[rest + block_ + 1]);
-    spareCapacity_ = rest + block_ + 1;
+    spare_.reset(new char[wanted + wanted / 16]);
+    spareCapacity_ = wanted + wanted / 16;
   }
   try {
     ahead_ = std::thread([this, rest] {
@@ -126,7 +203,8 @@ std::vector<DeckSpan> findDecks(FILE* in, int threads) {
     std::rewind(in);
     LineBlocks blocks(in, blockSizeFor(threads));
     DeckWalk walk(-1);
-    while (blocks.next()) walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * threads, threads), nullptr);
+    ReaderThreads team(threads);
+    while (blocks.next()) walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * threads, team), nullptr);
     walk.tracker().finish(walk.lines());
     return walk.tracker().decks();
   } catch (const std::bad_alloc&) {

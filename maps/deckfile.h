@@ -2,9 +2,13 @@
 // each from a "*KEYWORD" line to an "*END" line.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,6 +29,49 @@ struct DeckSpan {
   // shell block.
   int nodes = 0;
   int shells = 0;
+};
+
+// Threads kept for a reader's passes over its blocks (several a block), so
+// that each pass does not start and end threads of its own. A pass runs
+// work(i) for i in [0, count) as frame::parallelFor runs it: each index
+// once, the next to the first thread free; a thread that could not start
+// leaves its share to the others, and one whose work(i) runs out of memory
+// (std::bad_alloc) stops, its index run again on the caller's thread alone
+// once the others are done (where a std::bad_alloc reaches the caller). One
+// pass at a time.
+class ReaderThreads {
+ public:
+  // `threads` counts the caller's: the others are started here.
+  explicit ReaderThreads(int threads);
+  ReaderThreads(const ReaderThreads&) = delete;
+  ReaderThreads& operator=(const ReaderThreads&) = delete;
+  ~ReaderThreads();
+  // The threads asked for (those that started may be fewer).
+  int threads() const { return threads_; }
+  template <class Work>
+  void parallelFor(int count, const Work& work) {
+    run(count, [](const void* w, int i) { (*static_cast<const Work*>(w))(i); }, &work);
+  }
+
+ private:
+  void run(int count, void (*call)(const void*, int), const void* work);
+  void serve(std::size_t worker);
+  // Takes indices until none is left, or until work(i) runs out of memory
+  // (i kept for the caller).
+  void take(std::size_t worker);
+
+  int threads_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  bool stop_ = false;
+  std::uint64_t pass_ = 0;  // counts the passes begun
+  std::size_t busy_ = 0;    // workers not yet done with the pass
+  void (*call_)(const void*, int) = nullptr;
+  const void* work_ = nullptr;
+  int count_ = 0;
+  std::atomic<int> next_{0};
+  std::vector<int> lost_;   // by thread (the caller's first), the index it stopped at, or -1
 };
 
 // Reads a file from its start in large blocks of whole lines, with fread

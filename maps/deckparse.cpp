@@ -12,7 +12,6 @@
 #include "fixedrecord.h"
 #include "message.h"
 #include "numparse.h"
-#include "parallel.h"
 
 namespace maps {
 namespace {
@@ -114,13 +113,13 @@ const char* behindRecord(const char* p, int width, const char* end) {
   return newline != nullptr ? newline + 1 : end;
 }
 
-// Runs work(i) for i in [0, count) on `threads` threads; a piece of work
-// that runs out of memory makes the whole call throw std::bad_alloc, on the
-// caller's thread (a thread must not end by an exception).
+// Runs work(i) for i in [0, count) on the threads of `team`; a piece of
+// work that runs out of memory makes the whole call throw std::bad_alloc,
+// on the caller's thread (a thread must not end by an exception).
 template <class Work>
-void sideBySide(int count, int threads, const Work& work) {
+void sideBySide(int count, ReaderThreads& team, const Work& work) {
   std::vector<char> outOfMemory(static_cast<std::size_t>(std::max(count, 0)), 0);
-  frame::parallelFor(count, threads, [&](int i) {
+  team.parallelFor(count, [&](int i) {
     try {
       work(i);
     } catch (const std::bad_alloc&) {
@@ -204,7 +203,7 @@ BlockStep keywordStep(bool haveShells, const char* text) {
   return step;
 }
 
-std::vector<PieceScan> scanPieces(const char* begin, const char* end, int count, int threads) {
+std::vector<PieceScan> scanPieces(const char* begin, const char* end, int count, ReaderThreads& team) {
   std::vector<PieceScan> pieces;
   const std::size_t size = static_cast<std::size_t>(end - begin);
   const std::size_t n = static_cast<std::size_t>(std::max(count, 1));
@@ -224,7 +223,7 @@ std::vector<PieceScan> scanPieces(const char* begin, const char* end, int count,
     pieces.push_back(std::move(piece));
     from = to;
   }
-  sideBySide(static_cast<int>(pieces.size()), threads,
+  sideBySide(static_cast<int>(pieces.size()), team,
              [&](int i) { scanPiece(pieces[static_cast<std::size_t>(i)]); });
   return pieces;
 }
@@ -234,9 +233,15 @@ void parseSegment(DeckSegment& s, const char* path) {
   if (s.role == Role::skip) return;
   const std::size_t bytes = static_cast<std::size_t>(s.end - s.begin);
   // Room for the records of the suite's columns (57 bytes a node line, 114
-  // a shell's two), so that the lists rarely grow.
-  if (s.role == Role::nodes) s.nodes.reserve(bytes / 57 + 1);
-  else s.shells.reserve(bytes / 114 + 1);
+  // a shell's two), so that the lists rarely grow. A list kept from the
+  // block before is used as it is when it has the room; else a little more
+  // is asked for, so that it has room for the next block's segment, which
+  // is about as long.
+  const auto room = [](auto& list, std::size_t count) {
+    if (list.capacity() < count) list.reserve(count + count / 16);
+  };
+  if (s.role == Role::nodes) room(s.nodes, bytes / 57 + 1);
+  else room(s.shells, bytes / 114 + 1);
   bool open = s.shellOpen;
   PressureShell shell{};
   int shellLine = 0;  // 0: the shell open before the segment; -1: none open
@@ -369,8 +374,8 @@ DeckTracker::Step DeckTracker::take(int line, const char* text, LineKind kind) {
   return step;
 }
 
-void parseSegments(std::vector<DeckWalk::Item>& items, const char* path, int threads) {
-  sideBySide(static_cast<int>(items.size()), threads, [&](int i) {
+void parseSegments(std::vector<DeckWalk::Item>& items, const char* path, ReaderThreads& team) {
+  sideBySide(static_cast<int>(items.size()), team, [&](int i) {
     DeckWalk::Item& item = items[static_cast<std::size_t>(i)];
     if (!item.keyword) parseSegment(item.segment, path);
   });
@@ -453,10 +458,10 @@ bool DeckTracker::finish(int lastLine) {
 }
 
 DeckParser::DeckParser(int deckNumber, const char* path, std::size_t nodeCount, std::string* log,
-                       int threads)
+                       int threads, ReaderThreads* team)
     : deck_(deckNumber), path_(path), log_(log), builder_(deckNumber, path, log) {
   builder_.reserve(nodeCount);
-  builder_.setThreads(threads);
+  builder_.setThreads(threads, team);
 }
 
 bool DeckParser::takeKeyword(const char* text) {

@@ -56,9 +56,9 @@ struct PieceScan {
 };
 
 // Cuts [begin, end) (whole lines) into at most `count` pieces at line
-// ends and scans them side by side on `threads` threads. Throws
+// ends and scans them side by side on the threads of `team`. Throws
 // std::bad_alloc when out of memory.
-std::vector<PieceScan> scanPieces(const char* begin, const char* end, int count, int threads);
+std::vector<PieceScan> scanPieces(const char* begin, const char* end, int count, ReaderThreads& team);
 
 struct DeckSegment;
 
@@ -107,8 +107,10 @@ class DeckTracker {
 // are passed over. What it says goes to `log` (see say).
 class DeckParser {
  public:
-  // The grid is placed on `threads` threads (the same grid for any count).
-  DeckParser(int deckNumber, const char* path, std::size_t nodes, std::string* log, int threads = 1);
+  // The grid is placed on `threads` threads (the same grid for any count),
+  // and the records are taken on those of `team` when given.
+  DeckParser(int deckNumber, const char* path, std::size_t nodes, std::string* log, int threads = 1,
+             ReaderThreads* team = nullptr);
   // Takes a keyword line of the deck (its text); false once the parse has
   // failed (its reason said), after which lines are no longer looked at.
   bool takeKeyword(const char* text);
@@ -233,7 +235,7 @@ class DeckWalk {
 // does not read. `path` names the file in the message. Throws
 // std::bad_alloc when out of memory.
 void parseSegment(DeckSegment& segment, const char* path);
-// parseSegment on the segments of `items`, side by side on `threads` threads.
-void parseSegments(std::vector<DeckWalk::Item>& items, const char* path, int threads);
+// parseSegment on the segments of `items`, side by side on the threads of `team`.
+void parseSegments(std::vector<DeckWalk::Item>& items, const char* path, ReaderThreads& team);
 
 }  // namespace maps

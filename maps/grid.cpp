@@ -262,6 +262,12 @@ GridBuilder::Zeroed GridBuilder::zeroed(std::size_t count) {
   return z;
 }
 
+template <class Work>
+void GridBuilder::sideBySide(int count, const Work& work) {
+  if (team_ != nullptr) team_->parallelFor(count, work);
+  else frame::parallelFor(count, threads_, work);
+}
+
 void GridBuilder::addNodes(const std::vector<const std::vector<GridNode>*>& lists) {
   std::vector<std::size_t> offset(lists.size() + 1, nodes_.size());
   for (std::size_t i = 0; i < lists.size(); ++i) offset[i + 1] = offset[i] + lists[i]->size();
@@ -270,7 +276,7 @@ void GridBuilder::addNodes(const std::vector<const std::vector<GridNode>*>& list
   // list), the first of them in the lists' order named as addNode names it.
   const std::size_t none = std::numeric_limits<std::size_t>::max();
   std::vector<std::size_t> firstOff(lists.size(), none);
-  frame::parallelFor(static_cast<int>(lists.size()), threads_, [&](int l) {
+  sideBySide(static_cast<int>(lists.size()), [&](int l) {
     const std::size_t i = static_cast<std::size_t>(l);
     const std::vector<GridNode>& list = *lists[i];
     Node* to = nodes_.data() + offset[i];
@@ -538,7 +544,7 @@ Status GridBuilder::addShells(Grid& grid, const std::vector<ShellRun>& runs) {
   // least key, whatever the order the claims come in).
   const std::uint32_t fresh = 0x80000000u, noPlace = 0x7fffffffu;
   std::vector<char> faulty(runs.size(), 0);
-  frame::parallelFor(count, threads_, [&](int r) {
+  sideBySide(count, [&](int r) {
     eachShell(static_cast<std::size_t>(r), [&](std::size_t q, const PressureShell& shell) {
       for (int k = 0; k < 4; ++k) {
         const long long place = placeOf(shell.node[k]);
@@ -573,7 +579,7 @@ Status GridBuilder::addShells(Grid& grid, const std::vector<ShellRun>& runs) {
            claim_[corner & ~fresh] == static_cast<std::uint32_t>(4 * q) + static_cast<std::uint32_t>(k);
   };
   // The first corners give their places their pressures ...
-  frame::parallelFor(count, threads_, [&](int r) {
+  sideBySide(count, [&](int r) {
     eachShell(static_cast<std::size_t>(r), [&](std::size_t q, const PressureShell& shell) {
       for (int k = 0; k < 4; ++k) {
         const std::uint32_t corner = corners_[4 * q + static_cast<std::size_t>(k)];
@@ -588,7 +594,7 @@ Status GridBuilder::addShells(Grid& grid, const std::vector<ShellRun>& runs) {
   // ... and every other corner with another pressure makes its place a
   // conflict, counted once.
   std::vector<int> conflicts(runs.size(), 0);
-  frame::parallelFor(count, threads_, [&](int r) {
+  sideBySide(count, [&](int r) {
     int found = 0;
     eachShell(static_cast<std::size_t>(r), [&](std::size_t q, const PressureShell& shell) {
       for (int k = 0; k < 4; ++k) {

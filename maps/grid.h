@@ -49,8 +49,13 @@ class GridBuilder {
   GridBuilder(int deckNumber, const char* path, std::string* log = nullptr)
       : deck_(deckNumber), path_(path), log_(log) {}
 
-  // The threads that place the nodes (placeNodes), with the same result for any count.
-  void setThreads(int threads) { threads_ = threads; }
+  // The threads that place the nodes (placeNodes), with the same result for
+  // any count; the batches (addNodes, addShells) go on those of `team` when
+  // given.
+  void setThreads(int threads, ReaderThreads* team = nullptr) {
+    threads_ = threads;
+    team_ = team;
+  }
   // Room for `count` nodes, when the count is known beforehand.
   void reserve(std::size_t count) { nodes_.reserve(count); }
   // A new node block: the nodes given before are dropped.
@@ -105,6 +110,10 @@ class GridBuilder {
   const char* path_;
   std::string* log_;
   int threads_ = 1;
+  ReaderThreads* team_ = nullptr;
+  // work(i) for i in [0, count), on team_ or threads_.
+  template <class Work>
+  void sideBySide(int count, const Work& work);
   std::vector<Node> nodes_;
   int offPlane_ = 0;          // the first node not in the plane z = 0
   bool anyOffPlane_ = false;

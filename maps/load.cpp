@@ -21,18 +21,58 @@ namespace {
 // takes next.
 struct Batch {
   std::vector<DeckWalk::Item> items;
+  // The record lists of the block before, emptied, for this block's
+  // segments: memory the process has already touched, with no page faults
+  // to make and no unmapping to tell the other threads of.
+  std::vector<std::vector<GridNode>> nodeLists;
+  std::vector<std::vector<PressureShell>> shellLists;
 };
+
+// The items of the block taken before let go, their record lists kept.
+void keepLists(Batch& batch) {
+  for (DeckWalk::Item& item : batch.items) {
+    DeckSegment& s = item.segment;
+    if (s.nodes.capacity() > 0) {
+      s.nodes.clear();
+      batch.nodeLists.push_back(std::move(s.nodes));
+    }
+    if (s.shells.capacity() > 0) {
+      s.shells.clear();
+      batch.shellLists.push_back(std::move(s.shells));
+    }
+  }
+  batch.items.clear();
+}
+
+// The lists kept go to the new block's segments of nodes and of shells;
+// those left over are let go (the node block has ended, say).
+void handOutLists(Batch& batch) {
+  for (DeckWalk::Item& item : batch.items) {
+    DeckSegment& s = item.segment;
+    if (item.keyword) continue;
+    if (s.role == DeckSegment::Role::nodes && !batch.nodeLists.empty()) {
+      s.nodes = std::move(batch.nodeLists.back());
+      batch.nodeLists.pop_back();
+    } else if (s.role == DeckSegment::Role::shells && !batch.shellLists.empty()) {
+      s.shells = std::move(batch.shellLists.back());
+      batch.shellLists.pop_back();
+    }
+  }
+  batch.nodeLists.clear();
+  batch.shellLists.clear();
+}
 
 // Reads, scans, walks and parses the next block into `batch`; false at the
 // end of the file or at a read error (blocks.failed()). Without `estimate`
 // the node list is given no room beyond the nodes read.
-bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads, bool estimate,
+bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, ReaderThreads& team, bool estimate,
                Batch& batch) {
-  batch.items.clear();
+  keepLists(batch);
   if (!blocks.next()) return false;
   // Four pieces a thread: a thread held up elsewhere holds up little of the block.
-  walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * threads, threads), &batch.items);
-  parseSegments(batch.items, path, threads);
+  walk.take(scanPieces(blocks.begin(), blocks.end(), 4 * team.threads(), team), &batch.items);
+  handOutLists(batch);
+  parseSegments(batch.items, path, team);
   // The node list's room: a segment's nodes for each of its bytes, over the
   // rest of the file.
   const long long behind = blocks.bytesBehind();
@@ -52,7 +92,8 @@ bool nextBatch(LineBlocks& blocks, DeckWalk& walk, const char* path, int threads
 // complete) takes the items in turn, its lines kept until the choice is made.
 class Taker {
  public:
-  Taker(const char* path, int wanted, int threads) : path_(path), wanted_(wanted), threads_(threads) {}
+  // The records are taken on the threads of `team`.
+  Taker(const char* path, int wanted, ReaderThreads& team) : path_(path), wanted_(wanted), team_(team) {}
   void take(Batch& batch) {
     for (std::size_t i = 0; i < batch.items.size(); ++i) {
       if (!batch.items[i].keyword) {
@@ -69,7 +110,8 @@ class Taker {
         current_.parser.reset();
         current_.log.clear();
         if (wanted_ == 0 || keyword.deck == wanted_)
-          current_.parser = std::make_unique<DeckParser>(keyword.deck, path_, 0, &current_.log, threads_);
+          current_.parser = std::make_unique<DeckParser>(keyword.deck, path_, 0, &current_.log,
+                                                         team_.threads(), &team_);
       }
       if (step.inDeck && current_.parser) current_.parser->takeKeyword(keyword.text.c_str());
       if (step.endedComplete && current_.parser) {
@@ -94,7 +136,7 @@ class Taker {
   };
   const char* path_;
   int wanted_;
-  int threads_;
+  ReaderThreads& team_;
   Attempt current_, kept_;
   std::vector<const DeckSegment*> run_;
 };
@@ -109,10 +151,10 @@ Status readGrid(FILE* in, const char* path, int wanted, int threads, bool estima
   std::rewind(in);
   LineBlocks blocks(in, blockSize != 0 ? blockSize : blockSizeFor(threads), threads > 1);
   DeckWalk walk(wanted);
-  Taker taker(path, wanted, threads);
-  // The parser's thread takes a batch while `threads` others make the next
-  // (the parser's waits for them most of the time).
-  const int makers = threads;
+  // The parser's thread takes a batch on its threads while `threads`
+  // others make the next; each keeps its threads from block to block.
+  ReaderThreads takers(threads), makers(threads);
+  Taker taker(path, wanted, takers);
   Batch current, next;
   bool more = nextBatch(blocks, walk, path, makers, estimate, current);
   while (more) {

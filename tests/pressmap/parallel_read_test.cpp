@@ -4,11 +4,14 @@
 // stays one line.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -311,6 +314,42 @@ TEST(ParallelRead, ShellsAndNodesTakenInBatchesAsOneByOne) {
       EXPECT_EQ(r.out, one.out) << s.threads << " threads, blocks of " << s.block;
       EXPECT_TRUE(sameBits(r.grid, one.grid)) << s.threads << " threads, blocks of " << s.block;
     }
+  }
+}
+
+// The reader's threads, pass after pass: every index once; an index whose
+// work runs out of memory on another thread runs again on the caller's,
+// and one that runs out there too reaches the caller, the team still whole.
+TEST(ParallelRead, ReaderThreadsRunEveryIndexOnceAndLeaveALostOneToTheCaller) {
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    ReaderThreads team(threads);
+    EXPECT_EQ(team.threads(), threads);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int count : {0, 1, 5, 1000}) {
+      std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
+      std::vector<std::atomic<bool>> thrown(static_cast<std::size_t>(count));
+      std::vector<std::thread::id> ranOn(static_cast<std::size_t>(count));
+      team.parallelFor(count, [&](int i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (i % 97 == 5 && std::this_thread::get_id() != caller && !thrown[k].exchange(true))
+          throw std::bad_alloc();
+        ++runs[k];
+        ranOn[k] = std::this_thread::get_id();
+      });
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k].load(), 1) << count << " " << k;
+        if (thrown[k]) {
+          EXPECT_EQ(ranOn[k], caller) << k;
+        }
+      }
+    }
+    EXPECT_THROW(team.parallelFor(50, [&](int i) {
+      if (i == 3) throw std::bad_alloc();
+    }), std::bad_alloc);
+    std::atomic<int> sum{0};
+    team.parallelFor(50, [&](int i) { sum += i; });
+    EXPECT_EQ(sum.load(), 49 * 50 / 2);
   }
 }
 
