@@ -97,8 +97,9 @@ class Fits {
   // the nodes' order, so that they are the sums one thread adds. The columns
   // c (a division and a rounding each, the costly part) are found in pieces
   // on the threads and kept, -1 beyond the window; then each axis's sums
-  // are added on a thread of their own. A column that cannot be kept (not a
-  // whole number up to 2^31 - 1) has the axes' sums added as they are found.
+  // are added on a thread of its own. In one piece (one thread, or a small
+  // deck), or where a column cannot be kept (not a whole number up to
+  // 2^31 - 1), the sums are added as the points are found.
   template <class Nodes>
   Both<LineSums> sums(const Nodes& nodes, const Both<bool>& want, const Both<double>& origin,
                       const Both<double>& step, const Both<double>& window) {
@@ -123,7 +124,7 @@ class Fits {
       kept = !unkept;
     }
     Both<LineSums> sums;
-    frame::parallelFor(2, threads_, [&](int k) {
+    frame::parallelFor(2, parts_ > 1 ? threads_ : 1, [&](int k) {
       const std::size_t a = static_cast<std::size_t>(k);
       if (!want[a]) return;
       LineSums s;
