@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <new>
 
 #include "message.h"
 #include "parallel.h"
@@ -257,12 +256,6 @@ void GridBuilder::addNode(int number, double x, double y, double z) {
   nodes_.push_back({number, x, y});
 }
 
-GridBuilder::Zeroed GridBuilder::zeroed(std::size_t count) {
-  Zeroed z(static_cast<std::int32_t*>(std::calloc(count, sizeof(std::int32_t))));
-  if (!z) throw std::bad_alloc();
-  return z;
-}
-
 Status GridBuilder::refuse(const std::string& reason) const {
   say(log_, "Deck %d of %s holds no regular grid: %s\n", deck_, path_, reason.c_str());
   return irregularGrid;
@@ -370,7 +363,7 @@ Status GridBuilder::placeNodes(Grid& grid) {
   lowest_ = numberLow;
   if (span <= 4 * static_cast<long long>(size) + 16) {
     denseSize_ = static_cast<std::size_t>(span);
-    dense_ = zeroed(denseSize_);
+    dense_.reset(new std::int32_t[denseSize_]);
   } else {
     sparse_.reserve(size);
   }
@@ -379,8 +372,14 @@ Status GridBuilder::placeNodes(Grid& grid) {
   // threads, each node claims its place and its number (from 0, so that a
   // second claim of either fails); when a claim fails, the pass runs again
   // from the start on one thread, which names the first node in the nodes'
-  // order that fails.
-  Zeroed holder = zeroed(size);
+  // order that fails. Both are set to 0 first in one pass on the threads,
+  // which so touch their pages first.
+  std::unique_ptr<std::int32_t[]> holder(new std::int32_t[size]);
+  inParts(size, parts, threads_, [&](std::size_t from, std::size_t to, int k) {
+    const std::size_t n = static_cast<std::size_t>(parts), i = static_cast<std::size_t>(k);
+    std::fill(holder.get() + from, holder.get() + to, 0);
+    if (dense_) std::fill(dense_.get() + denseSize_ * i / n, dense_.get() + denseSize_ * (i + 1) / n, 0);
+  });
   const bool dense = denseSize_ > 0;
   bool claimed = false;
   if (parts > 1) {
@@ -403,7 +402,7 @@ Status GridBuilder::placeNodes(Grid& grid) {
     claimed = !clash;
     if (!claimed) {
       std::fill(holder.get(), holder.get() + size, 0);
-      std::fill(dense_.get(), dense_.get() + denseSize_, 0);
+      if (dense_) std::fill(dense_.get(), dense_.get() + denseSize_, 0);
       sparse_.clear();
     }
   }
