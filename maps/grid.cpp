@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <new>
 
 #include "message.h"
 #include "parallel.h"
@@ -97,8 +96,9 @@ class Fits {
   // the nodes' order, so that they are the sums one thread adds. The columns
   // c (a division and a rounding each, the costly part) are found in pieces
   // on the threads and kept, -1 beyond the window; then each axis's sums
-  // are added on a thread of their own. A column that cannot be kept (not a
-  // whole number up to 2^31 - 1) has the axes' sums added as they are found.
+  // are added on a thread of its own. In one piece (one thread, or a small
+  // deck), or where a column cannot be kept (not a whole number up to
+  // 2^31 - 1), the sums are added as the points are found.
   template <class Nodes>
   Both<LineSums> sums(const Nodes& nodes, const Both<bool>& want, const Both<double>& origin,
                       const Both<double>& step, const Both<double>& window) {
@@ -123,7 +123,7 @@ class Fits {
       kept = !unkept;
     }
     Both<LineSums> sums;
-    frame::parallelFor(2, threads_, [&](int k) {
+    frame::parallelFor(2, parts_ > 1 ? threads_ : 1, [&](int k) {
       const std::size_t a = static_cast<std::size_t>(k);
       if (!want[a]) return;
       LineSums s;
@@ -254,12 +254,6 @@ void GridBuilder::addNode(int number, double x, double y, double z) {
     offPlane_ = number;
   }
   nodes_.push_back({number, x, y});
-}
-
-GridBuilder::Zeroed GridBuilder::zeroed(std::size_t count) {
-  Zeroed z(static_cast<std::int32_t*>(std::calloc(count, sizeof(std::int32_t))));
-  if (!z) throw std::bad_alloc();
-  return z;
 }
 
 template <class Work>
@@ -403,7 +397,7 @@ Status GridBuilder::placeNodes(Grid& grid) {
   lowest_ = numberLow;
   if (span <= 4 * static_cast<long long>(size) + 16) {
     denseSize_ = static_cast<std::size_t>(span);
-    dense_ = zeroed(denseSize_);
+    dense_.reset(new std::int32_t[denseSize_]);
   } else {
     sparse_.reserve(size);
   }
@@ -412,8 +406,14 @@ Status GridBuilder::placeNodes(Grid& grid) {
   // threads, each node claims its place and its number (from 0, so that a
   // second claim of either fails); when a claim fails, the pass runs again
   // from the start on one thread, which names the first node in the nodes'
-  // order that fails.
-  Zeroed holder = zeroed(size);
+  // order that fails. Both are set to 0 first in one pass on the threads,
+  // which so touch their pages first.
+  std::unique_ptr<std::int32_t[]> holder(new std::int32_t[size]);
+  inParts(size, parts, threads_, [&](std::size_t from, std::size_t to, int k) {
+    const std::size_t n = static_cast<std::size_t>(parts), i = static_cast<std::size_t>(k);
+    std::fill(holder.get() + from, holder.get() + to, 0);
+    if (dense_) std::fill(dense_.get() + denseSize_ * i / n, dense_.get() + denseSize_ * (i + 1) / n, 0);
+  });
   const bool dense = denseSize_ > 0;
   bool claimed = false;
   if (parts > 1) {
@@ -436,7 +436,7 @@ Status GridBuilder::placeNodes(Grid& grid) {
     claimed = !clash;
     if (!claimed) {
       std::fill(holder.get(), holder.get() + size, 0);
-      std::fill(dense_.get(), dense_.get() + denseSize_, 0);
+      if (dense_) std::fill(dense_.get(), dense_.get() + denseSize_, 0);
       sparse_.clear();
     }
   }

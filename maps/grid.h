@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -117,19 +116,12 @@ class GridBuilder {
   std::vector<Node> nodes_;
   int offPlane_ = 0;          // the first node not in the plane z = 0
   bool anyOffPlane_ = false;
-  // Whole numbers from zeroed memory (calloc: the system's fresh pages are
-  // zero already, so that the threads that fill them touch them first).
-  struct Free {
-    void operator()(std::int32_t* p) const { std::free(p); }
-  };
-  using Zeroed = std::unique_ptr<std::int32_t[], Free>;
-  static Zeroed zeroed(std::size_t count);
   // Node numbers to places: dense from `lowest_` when the numbers are
   // close together (each place + 1, 0 for a number of no node), else
   // sorted pairs of number and place.
   int lowest_ = 0;
   std::size_t denseSize_ = 0;
-  Zeroed dense_;
+  std::unique_ptr<std::int32_t[]> dense_;
   std::vector<std::pair<int, std::int32_t>> sparse_;
   std::vector<std::uint8_t> conflicted_;
   // For addShells: by place, the first corner (shell * 4 + corner) of its

@@ -64,7 +64,10 @@ Placed place(const std::vector<Node>& nodes, int threads) {
     const int corner[4] = {n.number, n.number, n.number, n.number};
     const double v = n.number;
     const double pressure[4] = {v, v, v, v};
-    if (builder.addShell(p.grid, n.number, corner, pressure) != ok) ADD_FAILURE() << "no place for " << n.number;
+    if (builder.addShell(p.grid, n.number, corner, pressure) != ok) {
+      ADD_FAILURE() << "no place for node " << n.number << " on " << threads << " threads";
+      break;
+    }
   }
   p.nx = p.grid.nx;
   p.ny = p.grid.ny;
@@ -119,7 +122,12 @@ TEST(GridThreads, EveryThreadCountPlacesAndRefusesAsOneThread) {
          moveOnto(n, 300000, 5);
        },
        "node number 7 is given twice", false, 1},
-      {"numbers spread out", [](std::vector<Node>& n) { spreadNumbers(n); }, "", true, 5},
+      {"numbers spread out, nodes in reverse order",
+       [](std::vector<Node>& n) {
+         spreadNumbers(n);
+         std::reverse(n.begin(), n.end());
+       },
+       "", true, 5},
       // Spread-out numbers are checked once every node has its place.
       {"numbers spread out, a number given twice before a place held twice",
        [](std::vector<Node>& n) {
