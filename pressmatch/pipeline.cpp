@@ -163,7 +163,8 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
       [&] {
         modelField = compareField(model.grid, model.figures.threshold, s.modelUnit.length, limit,
                                   threads);
-        filmField = compareField(film.grid, film.figures.threshold, s.filmUnit.length,
+        // The film's grid is done with (its figures and force are had).
+        filmField = compareField(std::move(film.grid), film.figures.threshold, s.filmUnit.length,
                                  std::numeric_limits<double>::infinity(), threads);
         filmField.footprint = footprint;
         kx = boxFactor(filmField.dx, modelField.dx);
