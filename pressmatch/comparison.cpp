@@ -70,19 +70,25 @@ double carriedDistance(const Transform& aligned, double mx, double my, double fx
 
 Comparison compare(const Field& model, const Raster& film, const Transform& aligned, bool searched,
                    const maps::Figures& modelFigures, const maps::Figures& filmFigures) {
+  return compare(model, film, carry(model, film, aligned), aligned, searched, modelFigures,
+                 filmFigures, 1);
+}
+
+Comparison compare(const Field& model, const Raster& film, const Carried& carried,
+                   const Transform& aligned, bool searched, const maps::Figures& modelFigures,
+                   const maps::Figures& filmFigures, int threads) {
   Comparison out;
   out.aligned = aligned;
-  const Carried carried = carry(model, film, aligned);
   const Seen seen = seenOf(model, carried, film.footprint);
   if (film.footprint) {
-    out.rmsPlaced = rmsOver(model, seenOf(model, carry(model, film, Transform{}), true));
+    out.rmsPlaced = rmsOver(model, seenOf(model, carry(model, film, Transform{}, threads), true));
     out.rmsAligned = rmsOver(model, seen);
     for (std::uint8_t v : model.valid) out.compared += v;
     out.covered = seen.count;
     out.filmCovers = coveredPart(model, carried);
   } else {
-    const Misfit placed = misfit(model, film, Transform{});
-    const Misfit after = misfit(model, film, aligned);
+    const Misfit placed = misfit(model, film, Transform{}, threads);
+    const Misfit after = misfitOf(model, carried, false);
     out.rmsPlaced = placed.rms;
     out.rmsAligned = after.rms;
     out.compared = after.compared;

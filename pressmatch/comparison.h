@@ -42,6 +42,11 @@ constexpr double kFilmContactPart = 0.5;
 // lengths in the common unit).
 Comparison compare(const Field& model, const Raster& film, const Transform& aligned, bool searched,
                    const maps::Figures& modelFigures, const maps::Figures& filmFigures);
+// The same with the film already carried under `aligned` (`carry`'s answer,
+// which the run keeps for its files), the film as placed carried on `threads`.
+Comparison compare(const Field& model, const Raster& film, const Carried& carried,
+                   const Transform& aligned, bool searched, const maps::Figures& modelFigures,
+                   const maps::Figures& filmFigures, int threads);
 
 // The two maps' contact forces against each other: each map's own force
 // (the model's unclipped by the detection limit), in one unit since both

@@ -33,5 +33,9 @@ struct Field {
 // infinite limit for none. Parts of the grid are shared over `threads`.
 Field compareField(const maps::Grid& grid, double threshold, double unitLength, double limit,
                    int threads = 1);
+// The same, taking the grid's values for the field's: a large film's copy
+// (and its first touch of every page) saved. The grid keeps its marks.
+Field compareField(maps::Grid&& grid, double threshold, double unitLength, double limit,
+                   int threads = 1);
 
 }  // namespace match

@@ -20,24 +20,21 @@ double footprintTerm(const Field& model, std::size_t i, const Sample& s) {
 
 }  // namespace
 
-Misfit misfit(const Field& model, const Raster& film, const Transform& t) {
-  const Placement p(t);
+Misfit misfit(const Field& model, const Raster& film, const Transform& t, int threads) {
+  return misfitOf(model, carry(model, film, t, threads), film.footprint);
+}
+
+Misfit misfitOf(const Field& model, const Carried& carried, bool footprint) {
   Misfit out;
   double sum = 0.0;
-  for (int r = 0; r < model.ny; ++r) {
-    const double y = model.yAt(r);
-    for (int c = 0; c < model.nx; ++c) {
-      const std::size_t i = model.index(c, r);
-      if (model.valid[i] == 0 && !film.footprint) continue;
-      double fx = 0.0, fy = 0.0;
-      p.toFilm(model.xAt(c), y, fx, fy);
-      const Sample s = sampleAt(film, fx, fy);
-      const double d = model.value[i] - s.value;
-      sum += film.footprint ? footprintTerm(model, i, s) : d * d;
-      if (model.valid[i] == 0) continue;
-      ++out.compared;
-      if (s.cover > 0.0) ++out.covered;
-    }
+  for (std::size_t i = 0; i < model.value.size(); ++i) {
+    if (model.valid[i] == 0 && !footprint) continue;
+    const Sample s{carried.value[i], carried.contact[i], carried.cover[i]};
+    const double d = model.value[i] - s.value;
+    sum += footprint ? footprintTerm(model, i, s) : d * d;
+    if (model.valid[i] == 0) continue;
+    ++out.compared;
+    if (s.cover > 0.0) ++out.covered;
   }
   out.rms = out.compared > 0 ? std::sqrt(sum / out.compared) : 0.0;
   return out;

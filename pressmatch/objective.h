@@ -20,7 +20,12 @@ struct Misfit {
 // sampled as sampleAt samples it (0 where the scan does not reach). With the
 // film's footprint the model counts only where the film lies: each bin's
 // term is (cover * model - film)^2, and (film)^2 on bins off the model's disc.
-Misfit misfit(const Field& model, const Raster& film, const Transform& t);
+// The film is carried onto the bins on `threads`; the sum is one thread's.
+Misfit misfit(const Field& model, const Raster& film, const Transform& t, int threads = 1);
+
+// The same of the film already carried onto the model's bins (`carry`'s
+// answer under that transform), with the film's `footprint` or without.
+Misfit misfitOf(const Field& model, const Carried& carried, bool footprint);
 
 // Columns c0 <= c < c1 and rows r0 <= r < r1 of the model's grid.
 struct Window {

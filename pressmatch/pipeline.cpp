@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "comparison.h"
 #include "contact.h"
@@ -162,7 +163,8 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
       [&] {
         modelField = compareField(model.grid, model.figures.threshold, s.modelUnit.length, limit,
                                   threads);
-        filmField = compareField(film.grid, film.figures.threshold, s.filmUnit.length,
+        // The film's grid is done with (its figures and force are had).
+        filmField = compareField(std::move(film.grid), film.figures.threshold, s.filmUnit.length,
                                  std::numeric_limits<double>::infinity(), threads);
         filmField.footprint = footprint;
         kx = boxFactor(filmField.dx, modelField.dx);
@@ -195,9 +197,14 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
 
   std::printf("\nComparing the maps ...\n");
   Comparison c;
+  // The film at the model's bins under the transform: the comparison's and
+  // the files'.
+  Carried atBins;
   status = maps::guarded(
       [&] {
-        c = compare(modelField, filmAtBins, search.best, searched, model.figures, film.figures);
+        atBins = carry(modelField, filmAtBins, search.best, threads);
+        c = compare(modelField, filmAtBins, atBins, search.best, searched, model.figures,
+                    film.figures, threads);
         return maps::ok;
       },
       [&] { std::printf("the comparison"); });
@@ -216,7 +223,7 @@ int compareMaps(const Settings& s, const Inputs& in, int threads, Outcome* outco
   Carried carried;
   status = maps::guarded(
       [&] {
-        carried = onFilmOnly(carry(modelField, filmAtBins, search.best), footprint);
+        carried = onFilmOnly(std::move(atBins), footprint);
         return maps::ok;
       },
       [&] { std::printf("the film at the model's bins"); });

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "parallel.h"
+
 namespace match {
 
 Placement::Placement(const Transform& t)
@@ -77,14 +79,14 @@ double valueAt(const Raster& r, double x, double y) {
   return value;
 }
 
-Carried carry(const Field& model, const Raster& film, const Transform& t) {
+Carried carry(const Field& model, const Raster& film, const Transform& t, int threads) {
   const Placement p(t);
   Carried out;
   const std::size_t size = model.value.size();
   out.value.resize(size);
   out.contact.resize(size);
   out.cover.resize(size);
-  for (int r = 0; r < model.ny; ++r) {
+  frame::parallelFor(model.ny, threads, [&](int r) {
     for (int c = 0; c < model.nx; ++c) {
       double fx = 0.0, fy = 0.0;
       p.toFilm(model.xAt(c), model.yAt(r), fx, fy);
@@ -94,7 +96,7 @@ Carried carry(const Field& model, const Raster& film, const Transform& t) {
       out.contact[i] = s.contact;
       out.cover[i] = s.cover;
     }
-  }
+  });
   return out;
 }
 

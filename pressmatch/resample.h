@@ -69,10 +69,11 @@ class FastSampler {
   double ix_, iy_, lastU_, lastV_;
 };
 
-// The film under `t` at every node of `model` (valid or not).
+// The film under `t` at every node of `model` (valid or not); rows of the
+// model shared over `threads`, each node sampled as alone.
 struct Carried {
   std::vector<double> value, contact, cover;
 };
-Carried carry(const Field& model, const Raster& film, const Transform& t);
+Carried carry(const Field& model, const Raster& film, const Transform& t, int threads = 1);
 
 }  // namespace match

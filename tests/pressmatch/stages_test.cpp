@@ -47,7 +47,8 @@ TEST(CompareField, ThresholdLimitMarksAndUnit) {
 }
 
 // A film's grid of several parts (parts of 65536 nodes): each node as alone,
-// and the count of nodes above the limit whole, on any number of threads.
+// and the count of nodes above the limit whole, on any number of threads,
+// from a copy of the grid's values or from the values themselves.
 TEST(CompareField, PartsOnThreadsGiveEachNodeAndTheWholeCount) {
   maps::Grid g;
   g.nx = 400;
@@ -65,15 +66,19 @@ TEST(CompareField, PartsOnThreadsGiveEachNodeAndTheWholeCount) {
     if (i % 3 == 2 && i % 7 != 0) ++expectedAbove;
   }
   for (int threads : {1, 2, 8}) {
-    const Field f = compareField(g, 1.0, 1.0, 2.5, threads);
-    EXPECT_EQ(f.aboveLimit, expectedAbove) << threads;
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const bool on = i % 7 != 0;
-      const double expected = !on || i % 3 == 0 ? 0.0 : i % 3 == 1 ? 1.5 : 2.5;
-      if (f.valid[i] != (on ? 1 : 0) || f.value[i] != expected) ++wrong;
+    // The grid's values taken for the field's, in place, give the same field.
+    for (const bool taken : {false, true}) {
+      const Field f = taken ? compareField(maps::Grid(g), 1.0, 1.0, 2.5, threads)
+                            : compareField(g, 1.0, 1.0, 2.5, threads);
+      EXPECT_EQ(f.aboveLimit, expectedAbove) << threads << taken;
+      std::size_t wrong = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const bool on = i % 7 != 0;
+        const double expected = !on || i % 3 == 0 ? 0.0 : i % 3 == 1 ? 1.5 : 2.5;
+        if (f.valid[i] != (on ? 1 : 0) || f.value[i] != expected) ++wrong;
+      }
+      EXPECT_EQ(wrong, 0u) << threads << taken;
     }
-    EXPECT_EQ(wrong, 0u) << threads;
   }
 }
 
