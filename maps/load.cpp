@@ -244,7 +244,7 @@ Status loadAndMeasure(FILE* in, const char* path, int wanted, const LengthUnit& 
 
   std::printf("\nComputing figures ...\n");
   const double used = option != nullptr ? threshold : defaultThreshold(disc);
-  status = computeFigures(grid, used, unit.length, deckNumber, path, figures);
+  status = computeFigures(grid, used, unit.length, deckNumber, path, figures, threads);
   if (status != ok) return status;
   if (!std::isfinite(figures.contactArea)) {
     printAreaOverflow("contact area", deckNumber, path, figures.contactCells, grid, unit);
