@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace match {
 namespace {
@@ -42,6 +47,8 @@ Misfit misfitOf(const Field& model, const Carried& carried, bool footprint) {
 
 namespace {
 
+bool vectorRows = true;
+
 // A transform's film points of the model's bins, in the film's node units:
 // affine in the column, so worked out once per row and stepped along it.
 class RowSampler {
@@ -66,7 +73,11 @@ class RowSampler {
     const std::uint8_t* valid = model_.valid.data() + base;
     const double* value = model_.value.data() + base;
     double s = sum;
-    for (int c = c0; c < c1; ++c) {
+    int c = c0;
+#if defined(__x86_64__)
+    if (vectorRows && hasAvx2()) c = addFoursAvx2(valid, value, c0, c1, uRow, vRow, s);
+#endif
+    for (; c < c1; ++c) {
       if (valid[c] == 0) continue;
       const double d = value[c] - valueAt_.atNodes(uRow + c * uCol_, vRow + c * vCol_);
       s += d * d;
@@ -75,6 +86,74 @@ class RowSampler {
   }
 
  private:
+#if defined(__x86_64__)
+  static bool hasAvx2() {
+    static const bool avx2 = [] {
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+  }
+  // The bins of columns c0, c0 + 1, ... four at a time, as the loop of add
+  // takes them one by one: the film points, the bilinear weights and the
+  // terms as vectors (each lane rounds as the scalar operation does; no fused
+  // operations), the terms then added to `s` lane after lane in column order.
+  // A group with a point outside the raster's inner nodes goes through
+  // atNodes. Returns the first column it left to the caller.
+  __attribute__((target("avx2"))) int addFoursAvx2(const std::uint8_t* valid, const double* value,
+                                                   int c0, int c1, double uRow, double vRow,
+                                                   double& s) const {
+    const Raster& r = valueAt_.raster();
+    const __m256d uc = _mm256_set1_pd(uCol_), vc = _mm256_set1_pd(vCol_);
+    const __m256d u0 = _mm256_set1_pd(uRow), v0 = _mm256_set1_pd(vRow);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d lastU = _mm256_set1_pd(valueAt_.lastU()), lastV = _mm256_set1_pd(valueAt_.lastV());
+    const __m256i nx = _mm256_set1_epi64x(r.nx);
+    const double* film = r.value.data();
+    double sum = s;
+    int c = c0;
+    for (; c + 4 <= c1; c += 4) {
+      std::uint32_t four = 0;
+      std::memcpy(&four, valid + c, 4);
+      if (four == 0) continue;
+      const __m256d cols = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(c), _mm_setr_epi32(0, 1, 2, 3)));
+      const __m256d u = _mm256_add_pd(u0, _mm256_mul_pd(cols, uc));
+      const __m256d v = _mm256_add_pd(v0, _mm256_mul_pd(cols, vc));
+      const __m256d inside = _mm256_and_pd(
+          _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OQ), _mm256_cmp_pd(v, zero, _CMP_GE_OQ)),
+          _mm256_and_pd(_mm256_cmp_pd(u, lastU, _CMP_LT_OQ), _mm256_cmp_pd(v, lastV, _CMP_LT_OQ)));
+      alignas(32) double term[4];
+      if (_mm256_movemask_pd(inside) == 0xF) {
+        const __m128i ci = _mm256_cvttpd_epi32(u), ri = _mm256_cvttpd_epi32(v);
+        const __m256d fu = _mm256_sub_pd(u, _mm256_cvtepi32_pd(ci));
+        const __m256d fv = _mm256_sub_pd(v, _mm256_cvtepi32_pd(ri));
+        const __m256i at = _mm256_add_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(ri), nx),
+                                            _mm256_cvtepi32_epi64(ci));
+        const __m256d p0 = _mm256_i64gather_pd(film, at, 8), p1 = _mm256_i64gather_pd(film + 1, at, 8);
+        const __m256d q0 = _mm256_i64gather_pd(film + r.nx, at, 8),
+                      q1 = _mm256_i64gather_pd(film + r.nx + 1, at, 8);
+        const __m256d gu = _mm256_sub_pd(one, fu), gv = _mm256_sub_pd(one, fv);
+        const __m256d low = _mm256_add_pd(_mm256_mul_pd(gu, p0), _mm256_mul_pd(fu, p1));
+        const __m256d high = _mm256_add_pd(_mm256_mul_pd(gu, q0), _mm256_mul_pd(fu, q1));
+        const __m256d at4 = _mm256_add_pd(_mm256_mul_pd(gv, low), _mm256_mul_pd(fv, high));
+        const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(value + c), at4);
+        _mm256_store_pd(term, _mm256_mul_pd(d, d));
+      } else {
+        for (int l = 0; l < 4; ++l) {
+          if (valid[c + l] == 0) continue;
+          const double d = value[c + l] - valueAt_.atNodes(uRow + (c + l) * uCol_, vRow + (c + l) * vCol_);
+          term[l] = d * d;
+        }
+      }
+      for (int l = 0; l < 4; ++l) {
+        if (valid[c + l] != 0) sum += term[l];
+      }
+    }
+    s = sum;
+    return c;
+  }
+#endif
+
   const Field& model_;
   const FastSampler valueAt_;
   const Placement p_;
@@ -248,6 +327,8 @@ double SumOfSquares::operator()(const Transform& t, const Window& w) const {
   }
   return sum;
 }
+
+void useVectorRows(bool use) { vectorRows = use; }
 
 Window reachWindow(const Field& model, const Raster& film, const Transform& start,
                    const Reach& reach) {

@@ -56,6 +56,11 @@ class SumOfSquares {
   std::vector<double> hullX_, hullY_;     // film lengths, counter-clockwise
 };
 
+// Whether the sums take a row's bins four at a time as vectors where the
+// processor has AVX2 (the default; the same bits), or one by one: for tests
+// and benchmarks that hold the two against each other.
+void useVectorRows(bool use);
+
 // How far a transform may move from a start: degrees of rotation, lengths of shift.
 struct Reach {
   double rotationDeg = 0.0, shiftX = 0.0, shiftY = 0.0;

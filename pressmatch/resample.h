@@ -63,6 +63,10 @@ class FastSampler {
     const double* q = p + r_.nx;
     return (1.0 - fv) * ((1.0 - fu) * p[0] + fu * p[1]) + fv * ((1.0 - fu) * q[0] + fu * q[1]);
   }
+  const Raster& raster() const { return r_; }
+  // The largest raster coordinates that atNodes reads directly (below them).
+  double lastU() const { return lastU_; }
+  double lastV() const { return lastV_; }
 
  private:
   const Raster& r_;

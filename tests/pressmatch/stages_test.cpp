@@ -1,4 +1,5 @@
 // The stages of pressmatch against hand values, closed forms and brute force.
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -380,6 +381,43 @@ TEST(SumOfSquares, EqualsTheSumOverEveryBinToTheBit) {
       EXPECT_NEAR(sum(t, all), directSum(model, film, t), 1e-12) << k;
     }
   }
+}
+
+// The row's bins taken four at a time as vectors give the one-by-one sum to
+// the bit: films reaching past the model's edges (groups with points off the
+// raster's inner nodes), bins off the disc inside groups, rows whose length
+// is no multiple of four, every rotation and both sides.
+TEST(SumOfSquares, VectorRowsGiveTheOneByOneSumToTheBit) {
+  std::mt19937 random(31);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Field model = zeroModel(47, 33, 0.5, 0.75, -11.0, -12.0);
+  for (std::size_t i = 0; i < model.value.size(); ++i) {
+    model.value[i] = unit(random) < 0.8 ? unit(random) : 0.0;
+    if (unit(random) < 0.15) model.valid[i] = 0;
+  }
+  Raster film;
+  film.nx = 37;
+  film.ny = 29;
+  film.dx = 0.55;
+  film.dy = 0.6;
+  film.x0 = -9.0;
+  film.y0 = -8.0;
+  film.value.resize(static_cast<std::size_t>(film.nx * film.ny));
+  for (double& v : film.value) v = unit(random);
+  film.contact = film.cover = std::vector<double>(film.value.size(), 1.0);
+  const Window windows[] = {{0, model.nx, 0, model.ny}, {3, 30, 2, 31}, {1, 6, 0, 33}};
+  for (int k = 0; k < 200; ++k) {
+    const Transform t{360.0 * unit(random) - 180.0, 10.0 * unit(random) - 5.0,
+                      10.0 * unit(random) - 5.0, k % 2 == 1};
+    for (const Window& w : windows) {
+      useVectorRows(false);
+      const double one = sumOfSquaresIn(model, film, t, w);
+      useVectorRows(true);
+      const double four = sumOfSquaresIn(model, film, t, w);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(four), std::bit_cast<std::uint64_t>(one)) << k;
+    }
+  }
+  useVectorRows(true);
 }
 
 // Every lag's sum of squares by the FFT against the direct sum, with the
