@@ -96,19 +96,20 @@ __attribute__((target("avx2"))) FitSums passAvx2(const double* x, const double* 
   FitSums s;
   const __m256d va = _mm256_set1_pd(a), vb = _mm256_set1_pd(b), vc = _mm256_set1_pd(c);
   const __m256d eps = _mm256_set1_pd(kFitEpsilon);
-  const __m256d sign = _mm256_set1_pd(-0.0);
   __m256d sums = _mm256_setzero_pd();  // sumL, sa, sb, sc
   int k = 0;
   for (; k + 4 <= n; k += 4) {
-    const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(x + k), va);
-    const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(y + k), vb);
-    const __m256d dz = _mm256_sub_pd(_mm256_loadu_pd(z + k), vc);
-    const __m256d squares =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+    // a - x is -(x - a) exactly (rounding is symmetric), and squares the
+    // same, so the negated differences are taken directly.
+    const __m256d ndx = _mm256_sub_pd(va, _mm256_loadu_pd(x + k));
+    const __m256d ndy = _mm256_sub_pd(vb, _mm256_loadu_pd(y + k));
+    const __m256d ndz = _mm256_sub_pd(vc, _mm256_loadu_pd(z + k));
+    const __m256d squares = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ndx, ndx), _mm256_mul_pd(ndy, ndy)),
+                                          _mm256_mul_pd(ndz, ndz));
     const __m256d li = _mm256_sqrt_pd(squares);
-    const __m256d qa = _mm256_div_pd(_mm256_xor_pd(dx, sign), li);
-    const __m256d qb = _mm256_div_pd(_mm256_xor_pd(dy, sign), li);
-    const __m256d qc = _mm256_div_pd(_mm256_xor_pd(dz, sign), li);
+    const __m256d qa = _mm256_div_pd(ndx, li);
+    const __m256d qb = _mm256_div_pd(ndy, li);
+    const __m256d qc = _mm256_div_pd(ndz, li);
     if (_mm256_movemask_pd(_mm256_cmp_pd(li, eps, _CMP_GT_OQ)) == 0xF) {
       // Rows (l0 l1 l2 l3), (a0 ..), (b0 ..), (c0 ..) to columns (l0 a0 b0 c0), ...
       const __m256d la01 = _mm256_unpacklo_pd(li, qa), la23 = _mm256_unpackhi_pd(li, qa);
