@@ -419,7 +419,8 @@ Status GridBuilder::placeNodes(Grid& grid) {
   if (parts > 1) {
     const auto claim = [](std::int32_t& slot, std::int32_t value) {
       std::int32_t free = 0;
-      return std::atomic_ref<std::int32_t>(slot).compare_exchange_strong(free, value, std::memory_order_relaxed);
+      return std::atomic_ref<std::int32_t>(slot).compare_exchange_strong(free, value,
+                                                                         std::memory_order_relaxed);
     };
     std::atomic<bool> clash{false};
     if (!dense) sparse_.resize(size);
@@ -428,8 +429,10 @@ Status GridBuilder::placeNodes(Grid& grid) {
         const int number = nodes_[i].number;
         const std::int32_t at = places[i];
         bool free = claim(holder[static_cast<std::size_t>(at)], static_cast<std::int32_t>(i + 1));
-        if (free && dense) free = claim(dense_[static_cast<std::size_t>(static_cast<long long>(number) - lowest_)], at + 1);
-        else if (free) sparse_[i] = {number, at};
+        if (free && dense)
+          free = claim(dense_[static_cast<std::size_t>(static_cast<long long>(number) - lowest_)], at + 1);
+        else if (free)
+          sparse_[i] = {number, at};
         if (!free) clash = true;
       }
     });

@@ -29,7 +29,8 @@ constexpr int kColumns = 700, kRows = 500;
 std::vector<Node> plainNodes() {
   std::vector<Node> nodes;
   for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) nodes.push_back({1 + r * kColumns + c, -3.0 + 0.25 * c, 2.0 + 0.5 * r});
+    for (int c = 0; c < kColumns; ++c)
+      nodes.push_back({1 + r * kColumns + c, -3.0 + 0.25 * c, 2.0 + 0.5 * r});
   }
   return nodes;
 }
@@ -93,8 +94,8 @@ TEST(GridThreads, EveryThreadCountPlacesAndRefusesAsOneThread) {
     int numberStep;
   } cases[] = {
       {"equally spaced", [](std::vector<Node>&) {}, "", true, 1},
-      {"equally spaced, nodes in reverse order", [](std::vector<Node>& n) { std::reverse(n.begin(), n.end()); },
-       "", true, 1},
+      {"equally spaced, nodes in reverse order",
+       [](std::vector<Node>& n) { std::reverse(n.begin(), n.end()); }, "", true, 1},
       // The nodes at the extremes are off too, so the grid is fitted.
       {"every node up to 8e-4 spacings off its place",
        [&](std::vector<Node>& n) {
