@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,30 @@ inline int defaultThreads() {
   return static_cast<int>(std::clamp(n, 1u, 8u));
 }
 
+namespace detail {
+
+// Threads kept parked for the rest of the process, which parallelFor hands
+// its runs to: starting and ending threads for every call cost a few
+// milliseconds a call on a loaded machine, more than many of the passes
+// that use them. A run counts down a latch as it ends.
+struct Latch {
+  std::mutex mutex;
+  std::condition_variable done;
+  int left = 0;
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [&] { return left == 0; });
+  }
+};
+using Run = void (*)(const void* context, int thread);
+// Starts run(context, t) for t = 1, 2, ... up to `count` runs on parked
+// threads, or on threads started for it (which are kept parked after);
+// stops early, without an error, when no thread can be had. Each run
+// started counts one in `latch`. Returns the number started.
+int startParked(int count, Run run, const void* context, Latch& latch);
+
+}  // namespace detail
+
 // Runs work(i) for i in [0, count) on `threads` threads, each index once,
 // the next index to the first thread free (the pieces of work may differ much
 // in length); results go to slots of their own, so the split does not change
@@ -27,7 +52,8 @@ inline int defaultThreads() {
 // stops, and once the others have ended the caller runs its index again,
 // alone, so work(i) must leave its slot whole when it runs again. Only a
 // std::bad_alloc there reaches the caller, for the stage to turn into its
-// status; on a thread of its own it would end the program.
+// status; on a thread of its own it would end the program. The threads
+// besides the caller's are kept parked between calls (detail::startParked).
 template <class Work>
 void parallelFor(int count, int threads, const Work& work) {
   const int n = std::max(1, std::min(threads, count));
@@ -44,17 +70,14 @@ void parallelFor(int count, int threads, const Work& work) {
       }
     }
   };
-  std::vector<std::thread> pool;
-  try {
-    pool.reserve(static_cast<std::size_t>(n - 1));
-    for (int t = 1; t < n; ++t) pool.emplace_back(run, t);
-  } catch (const std::system_error&) {
-    // out of threads: go on with those started
-  } catch (const std::bad_alloc&) {
-    // out of memory for a thread's stack or the pool: the same
+  detail::Latch latch;
+  if (n > 1) {
+    detail::startParked(
+        n - 1, [](const void* context, int thread) { (*static_cast<const decltype(run)*>(context))(thread); },
+        &run, latch);
   }
   run(0);
-  for (std::thread& th : pool) th.join();
+  latch.wait();
   // What the threads that stopped left, on the caller's thread alone.
   for (int i : lost) {
     if (i >= 0) work(i);
