@@ -287,6 +287,61 @@ TEST(ParallelRead, AReadErrorAtTheFirstAMiddleOrTheLastReadEndsTheLoad) {
   }
 }
 
+// A grid of nx x ny unit cells, the nodes `beyond` (by a brute-force test of
+// their distance from the middle, past half the longer side) marked outside
+// when `markBeyond`, one node (`unmarkedAt`, or none) left a pressure.
+Grid settleGrid(int nx, int ny, bool markBeyond, long long unmarkedAt) {
+  Grid g;
+  g.nx = nx;
+  g.ny = ny;
+  g.dx = g.dy = 1.0;
+  g.value.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 1.0);
+  g.mark.assign(g.value.size(), Mark::pressure);
+  const double rim = std::max(nx, ny) / 2.0 + 1e-3;
+  for (int r = 0; r < ny; ++r) {
+    for (int c = 0; c < nx; ++c) {
+      const double x = c - (nx - 1) / 2.0, y = r - (ny - 1) / 2.0;
+      if (markBeyond && x * x + y * y > rim * rim) g.mark[g.index(c, r)] = Mark::outside;
+    }
+  }
+  if (unmarkedAt >= 0) g.mark[static_cast<std::size_t>(unmarkedAt)] = Mark::pressure;
+  return g;
+}
+
+// The disc test on bands of rows side by side gives the answer of one
+// thread: a disc deck only when every node beyond the disc holds its mark
+// (the last node of the last band left unmarked is enough to make a film),
+// and a film's outside marks all become pressures.
+TEST(ParallelRead, OutsideMarksSettleTheSameOnAnyThreads) {
+  const int n = 700;  // some seven bands of rows
+  const long long last = static_cast<long long>(n) * n - 1;
+  const struct Case {
+    const char* name;
+    Grid grid;
+    bool disc;
+  } cases[] = {
+      {"a disc, every node beyond it marked", settleGrid(n, n, true, -1), true},
+      {"the last corner unmarked", settleGrid(n, n, true, last), false},
+      {"the first corner unmarked", settleGrid(n, n, true, 0), false},
+      {"no marks", settleGrid(n, n, false, -1), false},
+      {"a strip: no node lies beyond its disc", settleGrid(n * 100, 7, false, -1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int threads : {1, 2, 8}) {
+      SCOPED_TRACE(threads);
+      Grid g = c.grid;
+      ReaderThreads team(threads);
+      EXPECT_EQ(settleOutsideMarks(g, &team), c.disc);
+      if (c.disc) {
+        EXPECT_EQ(g.mark, c.grid.mark);
+      } else {
+        EXPECT_EQ(std::count(g.mark.begin(), g.mark.end(), Mark::outside), 0);
+      }
+    }
+  }
+}
+
 // A film deck of nx x ny nodes one unit apart (a pressed patch on white
 // film) or a disc deck (outside marks beyond the disc it spans).
 std::string mapDeck(int nx, int ny, bool disc) {
