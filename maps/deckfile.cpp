@@ -85,8 +85,11 @@ void ReaderThreads::run(int count, void (*call)(const void*, int), const void* w
   for (int i = next_++; i < count; i = next_++) call(work, i);
 }
 
-LineBlocks::LineBlocks(FILE* in, std::size_t blockSize, bool readAhead)
-    : in_(in), block_(std::max<std::size_t>(blockSize, 1)), readAhead_(readAhead) {
+LineBlocks::LineBlocks(FILE* in, std::size_t blockSize, bool readAhead, std::size_t firstBlock)
+    : in_(in),
+      block_(std::max<std::size_t>(blockSize, 1)),
+      first_(firstBlock != 0 ? firstBlock : block_),
+      readAhead_(readAhead) {
   struct stat st;
   const int fd = fileno(in);
   if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fileSize_ = static_cast<long long>(st.st_size);
@@ -105,9 +108,9 @@ void LineBlocks::reserve(std::size_t bytes) {
   capacity_ = grown;
 }
 
-bool LineBlocks::take(std::size_t got, bool error) {
+bool LineBlocks::take(std::size_t got, std::size_t asked, bool error) {
   held_ += got;
-  if (got < block_) {
+  if (got < asked) {
     if (error) {
       failed_ = true;
       return false;
@@ -154,7 +157,7 @@ bool LineBlocks::next() {
     std::swap(capacity_, spareCapacity_);
     held_ = rest;
     size_ = 0;
-    if (!take(aheadGot_, aheadError_)) return false;
+    if (!take(aheadGot_, block_, aheadError_)) return false;
     read = true;
   } else {
     if (rest > 0) std::memmove(data_.get(), data_.get() + size_, rest);
@@ -164,9 +167,11 @@ bool LineBlocks::next() {
   std::size_t searched = 0;  // bytes already known to hold no line end
   for (;;) {
     if (!read && !atEnd_) {
-      reserve(held_ + block_ + 1);
-      const std::size_t got = std::fread(data_.get() + held_, 1, block_, in_);
-      if (!take(got, std::ferror(in_) != 0)) return false;
+      const std::size_t asked = first_ != 0 ? first_ : block_;
+      first_ = 0;
+      reserve(held_ + asked + 1);
+      const std::size_t got = std::fread(data_.get() + held_, 1, asked, in_);
+      if (!take(got, asked, std::ferror(in_) != 0)) return false;
     }
     read = false;
     const void* last = memrchr(data_.get() + searched, '\n', held_ - searched);
@@ -196,6 +201,10 @@ long long LineBlocks::bytesBehind() const {
 
 std::size_t blockSizeFor(int threads) {
   return static_cast<std::size_t>(std::clamp(threads, 1, 16)) * (4u << 20);
+}
+
+std::size_t firstBlockFor(std::size_t blockSize) {
+  return std::min(blockSize, std::max<std::size_t>(blockSize / 8, 1u << 20));
 }
 
 std::vector<DeckSpan> findDecks(FILE* in, int threads) {

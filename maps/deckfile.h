@@ -81,10 +81,12 @@ class ReaderThreads {
 // a line end or a NUL never reads past it.
 class LineBlocks {
  public:
-  // `blockSize` bytes are asked for a read (at least 1). With `readAhead`,
-  // the next block's read is made on a thread of its own while the caller
+  // `blockSize` bytes are asked for a read (at least 1), `firstBlock` for
+  // the file's first (0: `blockSize`), so that the work on the first block
+  // starts soon and the reads behind it overlap it. With `readAhead`, the
+  // next block's read is made on a thread of its own while the caller
   // works on the block handed out (the same blocks, the same reads).
-  LineBlocks(FILE* in, std::size_t blockSize, bool readAhead = false);
+  LineBlocks(FILE* in, std::size_t blockSize, bool readAhead = false, std::size_t firstBlock = 0);
   LineBlocks(const LineBlocks&) = delete;
   LineBlocks& operator=(const LineBlocks&) = delete;
   ~LineBlocks();
@@ -104,12 +106,13 @@ class LineBlocks {
   void reserve(std::size_t bytes);
   // `got` bytes read behind those held (an `error` on the stream): false
   // after a read error; a short read meets the end of the file.
-  bool take(std::size_t got, bool error);
+  bool take(std::size_t got, std::size_t asked, bool error);
   // Starts the read of the next block behind room for the rest of this one.
   void readAhead();
 
   FILE* in_;
   std::size_t block_;
+  std::size_t first_;  // the bytes asked for by the file's first read, then 0
   bool readAhead_;
   std::thread ahead_;
   std::unique_ptr<char[]> spare_;  // where the read ahead goes
@@ -130,6 +133,11 @@ class LineBlocks {
 // The bytes a reader asks for at a time on `threads` threads: a piece of a
 // few MiB for each, so that the pieces are parsed side by side.
 std::size_t blockSizeFor(int threads);
+
+// The bytes of a file's first read before blocks of `blockSize`: an eighth,
+// at least 1 MiB (never more than a block), so that the threads start on
+// the file soon instead of waiting for a whole first block.
+std::size_t firstBlockFor(std::size_t blockSize);
 
 // Finds the decks of `in`, read from its start (on `threads` threads, with
 // the same result for any count). A "*KEYWORD" line met while a deck is

@@ -462,6 +462,7 @@ DeckParser::DeckParser(int deckNumber, const char* path, std::size_t nodeCount, 
     : deck_(deckNumber), path_(path), log_(log), builder_(deckNumber, path, log) {
   builder_.reserve(nodeCount);
   builder_.setThreads(threads, team);
+  team_ = team;
 }
 
 bool DeckParser::takeKeyword(const char* text) {
@@ -612,7 +613,7 @@ Status DeckParser::finish() {
     say(log_, " Warning-deck %d of %s holds %d more shell blocks; only the first is read\n", deck_,
         path_, ignoredShellBlocks_);
   }
-  settleOutsideMarks(grid_);
+  settleOutsideMarks(grid_, team_);
   return ok;
 }
 

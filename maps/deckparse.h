@@ -151,6 +151,7 @@ class DeckParser {
   std::string* log_;
   Grid grid_;
   GridBuilder builder_;
+  ReaderThreads* team_ = nullptr;  // the threads the grid is settled on, when given
   Status status_ = ok;
   bool haveShells_ = false;
   std::size_t gridNodes_ = 0; // the nodes given when the shell block began

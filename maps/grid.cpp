@@ -616,25 +616,41 @@ Status GridBuilder::addShells(Grid& grid, const std::vector<ShellRun>& runs) {
 
 double discRadiusOf(const Grid& grid) { return std::max(grid.nx * grid.dx, grid.ny * grid.dy) / 2.0; }
 
-bool settleOutsideMarks(Grid& grid) {
+bool settleOutsideMarks(Grid& grid, ReaderThreads* team) {
   const double beyond = discRadiusOf(grid) + 1e-3 * std::max(grid.dx, grid.dy);
   const double cx = grid.xAt(0) + (grid.nx - 1) * grid.dx / 2.0;
   const double cy = grid.yAt(0) + (grid.ny - 1) * grid.dy / 2.0;
-  bool anyBeyond = false, allMarked = true;
-  for (int r = 0; r < grid.ny && allMarked; ++r) {
-    for (int c = 0; c < grid.nx; ++c) {
-      if (!(std::hypot(grid.xAt(c) - cx, grid.yAt(r) - cy) > beyond)) continue;
-      anyBeyond = true;
-      if (grid.mark[grid.index(c, r)] != Mark::outside) {
-        allMarked = false;
-        break;
+  // Bands of rows side by side: the answer is an any and an all, the same
+  // in any order; a node beyond the disc without its mark stops every band.
+  const int bands = team == nullptr ? 1 : partsFor(grid.mark.size(), team->threads());
+  std::vector<std::uint8_t> anyBeyond(static_cast<std::size_t>(bands), 0);
+  std::atomic<bool> unmarked{false};
+  const auto band = [&](int k) {
+    const int from = static_cast<int>(static_cast<long long>(grid.ny) * k / bands);
+    const int to = static_cast<int>(static_cast<long long>(grid.ny) * (k + 1) / bands);
+    for (int r = from; r < to && !unmarked.load(std::memory_order_relaxed); ++r) {
+      for (int c = 0; c < grid.nx; ++c) {
+        if (!(std::hypot(grid.xAt(c) - cx, grid.yAt(r) - cy) > beyond)) continue;
+        anyBeyond[static_cast<std::size_t>(k)] = 1;
+        if (grid.mark[grid.index(c, r)] != Mark::outside) {
+          unmarked.store(true, std::memory_order_relaxed);
+          break;
+        }
       }
     }
-  }
-  if (anyBeyond && allMarked) return true;
-  for (Mark& m : grid.mark) {
-    if (m == Mark::outside) m = Mark::pressure;
-  }
+  };
+  const auto cleared = [&](int k) {
+    const std::size_t n = grid.mark.size(), i = static_cast<std::size_t>(k), parts = static_cast<std::size_t>(bands);
+    for (std::size_t at = n * i / parts; at < n * (i + 1) / parts; ++at) {
+      if (grid.mark[at] == Mark::outside) grid.mark[at] = Mark::pressure;
+    }
+  };
+  if (team != nullptr) team->parallelFor(bands, band);
+  else band(0);
+  const bool any = std::find(anyBeyond.begin(), anyBeyond.end(), 1) != anyBeyond.end();
+  if (any && !unmarked.load()) return true;
+  if (team != nullptr) team->parallelFor(bands, cleared);
+  else cleared(0);
   return false;
 }
 

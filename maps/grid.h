@@ -142,8 +142,9 @@ double discRadiusOf(const Grid& grid);
 // them holds kOutsideMark; then every mark stays one, inside the disc too.
 // In any other grid (a film's) the value is a pressure like any other, and
 // its nodes are marked so. Nodes within a thousandth of the spacing of the
-// disc's rim may hold either. Returns true for a disc deck.
-bool settleOutsideMarks(Grid& grid);
+// disc's rim may hold either. Returns true for a disc deck. On the threads
+// of `team`, when given (the same marks for any count).
+bool settleOutsideMarks(Grid& grid, ReaderThreads* team = nullptr);
 
 // Places the nodes of `deck` on a regular grid and gives each node the
 // pressure that the first shell using it carries at that corner, as

@@ -147,9 +147,10 @@ class Taker {
 // turn. On more than one thread the next block is read and parsed while the
 // parser takes the one before. Throws std::bad_alloc when out of memory.
 Status readGrid(FILE* in, const char* path, int wanted, int threads, bool estimate,
-                std::size_t blockSize, Grid& grid, int& deckNumber) {
+                std::size_t blockSize, std::size_t firstBlock, Grid& grid, int& deckNumber) {
   std::rewind(in);
-  LineBlocks blocks(in, blockSize != 0 ? blockSize : blockSizeFor(threads), threads > 1);
+  const std::size_t block = blockSize != 0 ? blockSize : blockSizeFor(threads);
+  LineBlocks blocks(in, block, threads > 1, firstBlock != 0 ? firstBlock : firstBlockFor(block));
   DeckWalk walk(wanted);
   // The parser's thread takes a batch on its threads while `threads`
   // others make the next; each keeps its threads from block to block.
@@ -199,18 +200,18 @@ Status readGrid(FILE* in, const char* path, int wanted, int threads, bool estima
 }  // namespace
 
 Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber, int threads,
-                std::size_t blockSize) {
+                std::size_t blockSize, std::size_t firstBlock) {
   std::printf("\nReading deck of %s ...\n", path);
   // Short of memory (several threads hold blocks and records in flight,
   // and the node list's room is an estimate from the file's size), the
   // file is read again on one thread with no room beyond the nodes read:
   // nothing was printed yet, and that gives the same bytes.
   try {
-    return readGrid(in, path, wanted, threads, true, blockSize, grid, deckNumber);
+    return readGrid(in, path, wanted, threads, true, blockSize, firstBlock, grid, deckNumber);
   } catch (const std::bad_alloc&) {
   }
   try {
-    return readGrid(in, path, wanted, 1, false, blockSize, grid, deckNumber);
+    return readGrid(in, path, wanted, 1, false, blockSize, firstBlock, grid, deckNumber);
   } catch (const std::bad_alloc&) {
   }
   std::printf("Not enough memory for reading the decks of %s\n", path);

@@ -18,11 +18,12 @@ namespace maps {
 // and the 1-based `deckNumber` filled, or the status of the stage that
 // failed after it printed why; out of memory, "Not enough memory for
 // reading the decks of %s" and notEnoughMemory. The file is read in blocks
-// of `blockSize` bytes (0: blockSizeFor(threads)) on `threads` threads, or
+// of `blockSize` bytes (0: blockSizeFor(threads)), the first of `firstBlock`
+// (0: firstBlockFor of the block size), on `threads` threads, or
 // again on one with the least memory when that was too little; neither
 // changes a byte of what it gives or prints.
 Status loadGrid(FILE* in, const char* path, int wanted, Grid& grid, int& deckNumber,
-                int threads = 1, std::size_t blockSize = 0);
+                int threads = 1, std::size_t blockSize = 0, std::size_t firstBlock = 0);
 
 // loadGrid, then the grid's lines, "Computing figures ..." and the figures
 // at `threshold` when `option` (the option that gave it) is not null, else

@@ -4,7 +4,9 @@
 // stays one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -94,12 +96,12 @@ struct Read {
   Grid grid;
 };
 
-Read readWith(const std::string& text, int wanted, int threads, std::size_t block) {
+Read readWith(const std::string& text, int wanted, int threads, std::size_t block, std::size_t first = 0) {
   TextFile file(text);
   Read r;
   int number = 0;
   testing::internal::CaptureStdout();
-  r.status = loadGrid(file.f, "d.k", wanted, r.grid, number, threads, block);
+  r.status = loadGrid(file.f, "d.k", wanted, r.grid, number, threads, block, first);
   r.out = testing::internal::GetCapturedStdout();
   return r;
 }
@@ -114,11 +116,14 @@ bool sameBits(const Grid& a, const Grid& b) {
 }
 
 // Threads and block sizes: one block and one piece; blocks smaller than a
-// line (a line then spans blocks), pieces of a few lines, the default.
+// line (a line then spans blocks), pieces of a few lines, the default; a
+// first block smaller than the rest (and than the longest lines).
 const struct Split {
   int threads;
   std::size_t block;
-} kSplits[] = {{1, 0}, {1, 1}, {2, 7}, {3, 64}, {8, 100}, {8, 1000}, {8, 0}};
+  std::size_t first = 0;  // the first block's size (0: as the reader picks)
+} kSplits[] = {{1, 0}, {1, 1}, {2, 7}, {3, 64}, {8, 100}, {8, 1000}, {8, 0},
+               {1, 1000, 3}, {2, 64, 7}, {8, 4096, 100}, {8, 1u << 20, 1000}};
 
 // The plate deck's lines: 1 *KEYWORD, 2 a comment, 3 *NODE, 4 to 12 the
 // nodes, 13 a comment, 14 *ELEMENT_SHELL_THICKNESS, 15 to 22 its four
@@ -178,10 +183,12 @@ TEST(ParallelRead, EverySplitGivesTheLinesAsTheFileCountsThem) {
         EXPECT_EQ(first.grid.value[i], fixtures::kPlateValues[i]) << i;
     }
     for (const Split& s : kSplits) {
-      const Read r = readWith(c.text, c.wanted, s.threads, s.block);
-      EXPECT_EQ(r.status, first.status) << s.threads << " threads, blocks of " << s.block;
-      EXPECT_EQ(r.out, first.out) << s.threads << " threads, blocks of " << s.block;
-      EXPECT_TRUE(sameBits(r.grid, first.grid)) << s.threads << " threads, blocks of " << s.block;
+      SCOPED_TRACE(std::to_string(s.threads) + " threads, blocks of " + std::to_string(s.block) +
+                   ", the first of " + std::to_string(s.first));
+      const Read r = readWith(c.text, c.wanted, s.threads, s.block, s.first);
+      EXPECT_EQ(r.status, first.status);
+      EXPECT_EQ(r.out, first.out);
+      EXPECT_TRUE(sameBits(r.grid, first.grid));
     }
   }
 }
@@ -219,6 +226,119 @@ TEST(ParallelRead, AReadErrorEndsTheLoadOnAnyThreads) {
     std::fclose(in);
     EXPECT_EQ(s, readFailure) << out;
     EXPECT_EQ(out, "\nReading deck of m.k ...\nFailure reading file m.k\n");
+  }
+}
+
+// A stream over `text` whose read number `failing` (counted from 1, 0 for
+// none) fails with EIO, as the hardening tests inject under a tracer.
+struct FailingFile {
+  FailingFile(const std::string& content, int failingRead) : text(content), failing(failingRead) {
+    f = fopencookie(this, "r", {&FailingFile::read, nullptr, nullptr, nullptr});
+  }
+  ~FailingFile() { std::fclose(f); }
+  static ssize_t read(void* cookie, char* buf, std::size_t size) {
+    auto* self = static_cast<FailingFile*>(cookie);
+    if (++self->reads == self->failing) {
+      errno = EIO;
+      return -1;
+    }
+    const std::size_t n = std::min(size, self->text.size() - self->at);
+    std::memcpy(buf, self->text.data() + self->at, n);
+    self->at += n;
+    return static_cast<ssize_t>(n);
+  }
+  std::string text;
+  int failing;
+  int reads = 0;  // one after another: a read ahead is joined before the next
+  std::size_t at = 0;
+  FILE* f = nullptr;
+};
+
+// Read 1, a middle one and the last (the one that finds the end) failing,
+// with a first block smaller than the rest and lines longer than it: the
+// load ends with the file's failure line alone.
+TEST(ParallelRead, AReadErrorAtTheFirstAMiddleOrTheLastReadEndsTheLoad) {
+  const std::string plate = plateText();
+  const std::string text = crlf(withLineBefore(withLineBefore(plate, 16, comment(3000, 'c')), 5, comment(9000, 'n')));
+  for (const Split& s : {Split{1, 1000, 100}, Split{8, 4096, 500}, Split{8, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(s.threads) + " threads, blocks of " + std::to_string(s.block));
+    int reads = 0;
+    {
+      FailingFile counted(text, 0);
+      Grid grid;
+      int number = 0;
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(loadGrid(counted.f, "m.k", 0, grid, number, s.threads, s.block, s.first), ok);
+      testing::internal::GetCapturedStdout();
+      reads = counted.reads;
+    }
+    ASSERT_GE(reads, 2);
+    for (int n : {1, (reads + 1) / 2, reads}) {
+      SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads));
+      FailingFile failing(text, n);
+      Grid grid;
+      int number = 0;
+      testing::internal::CaptureStdout();
+      const Status st = loadGrid(failing.f, "m.k", 0, grid, number, s.threads, s.block, s.first);
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(st, readFailure) << out;
+      EXPECT_EQ(out, "\nReading deck of m.k ...\nFailure reading file m.k\n");
+    }
+  }
+}
+
+// A grid of nx x ny unit cells, the nodes `beyond` (by a brute-force test of
+// their distance from the middle, past half the longer side) marked outside
+// when `markBeyond`, one node (`unmarkedAt`, or none) left a pressure.
+Grid settleGrid(int nx, int ny, bool markBeyond, long long unmarkedAt) {
+  Grid g;
+  g.nx = nx;
+  g.ny = ny;
+  g.dx = g.dy = 1.0;
+  g.value.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 1.0);
+  g.mark.assign(g.value.size(), Mark::pressure);
+  const double rim = std::max(nx, ny) / 2.0 + 1e-3;
+  for (int r = 0; r < ny; ++r) {
+    for (int c = 0; c < nx; ++c) {
+      const double x = c - (nx - 1) / 2.0, y = r - (ny - 1) / 2.0;
+      if (markBeyond && x * x + y * y > rim * rim) g.mark[g.index(c, r)] = Mark::outside;
+    }
+  }
+  if (unmarkedAt >= 0) g.mark[static_cast<std::size_t>(unmarkedAt)] = Mark::pressure;
+  return g;
+}
+
+// The disc test on bands of rows side by side gives the answer of one
+// thread: a disc deck only when every node beyond the disc holds its mark
+// (the last node of the last band left unmarked is enough to make a film),
+// and a film's outside marks all become pressures.
+TEST(ParallelRead, OutsideMarksSettleTheSameOnAnyThreads) {
+  const int n = 700;  // some seven bands of rows
+  const long long last = static_cast<long long>(n) * n - 1;
+  const struct Case {
+    const char* name;
+    Grid grid;
+    bool disc;
+  } cases[] = {
+      {"a disc, every node beyond it marked", settleGrid(n, n, true, -1), true},
+      {"the last corner unmarked", settleGrid(n, n, true, last), false},
+      {"the first corner unmarked", settleGrid(n, n, true, 0), false},
+      {"no marks", settleGrid(n, n, false, -1), false},
+      {"a strip: no node lies beyond its disc", settleGrid(n * 100, 7, false, -1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int threads : {1, 2, 8}) {
+      SCOPED_TRACE(threads);
+      Grid g = c.grid;
+      ReaderThreads team(threads);
+      EXPECT_EQ(settleOutsideMarks(g, &team), c.disc);
+      if (c.disc) {
+        EXPECT_EQ(g.mark, c.grid.mark);
+      } else {
+        EXPECT_EQ(std::count(g.mark.begin(), g.mark.end(), Mark::outside), 0);
+      }
+    }
   }
 }
 
